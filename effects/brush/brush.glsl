@@ -1,0 +1,5 @@
+
+void main()
+{
+	fragColor = texture( inputTexture, i_uv );
+}

@@ -1,0 +1,34 @@
+// Building the program texts of an effect from the shared shader library,
+// the effect's own source and the framework's main wrapper.
+#pragma once
+
+#include <string>
+
+namespace vyr {
+
+struct FeatureSwitches {
+    bool genericInertia = false;
+    bool make3D = false;
+    bool motionReveal = false;
+    bool brand = false;
+};
+
+// The main program's base text: switch block, main prelude, fx math wrappers,
+// then the safety-rewritten library + effect text + main wrapper. The effect's
+// first "void main()" becomes fxMainVyr and every "i_uv" reads fxUV.
+std::string BuildMainBaseText(const std::string& effectSource, const FeatureSwitches& switches);
+
+// Base texts of the pre and state programs: the effect's own main is kept but
+// renamed out of the way, and a one-line main calls fxPre / fxState.
+std::string BuildPreBaseText(const std::string& effectSource);
+std::string BuildStateBaseText(const std::string& effectSource);
+
+// The four "#define FX_..." lines, joined by line breaks, without a final one.
+std::string SwitchBlock(const FeatureSwitches& switches);
+
+// Replaces the first occurrence only; returns whether one was found.
+bool ReplaceFirst(std::string& text, const std::string& from, const std::string& to);
+// Replaces every occurrence, continuing after each replacement.
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
+
+}  // namespace vyr

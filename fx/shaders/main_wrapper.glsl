@@ -1,0 +1,67 @@
+
+// The program's entry point. The effect's own main runs as fxMainVyr; around
+// it the framework's common features are applied, each compiled in only when
+// its switch is 1 and run only when its parameters ask for it.
+void main()
+{
+	// Undisplaced uv of the fragment; lighting, reveal and brand stay screen-fixed.
+	vec2 uv0 = i_uv / maxUV;
+	fxUV = i_uv;
+	fxUV0 = i_uv;
+
+#if FX_GENERIC_INERTIA
+	// The effect rides the body: it is sampled where the body was.
+	if ( Inertia > 0.0 )
+	{
+		vec2 Dm;
+		if ( fxInertiaPre > 0.5 )
+		{
+			// Already low-passed once for this frame.
+			Dm = texture( inertiaField, clamp( uv0, 0.0, 1.0 ) ).rg;
+		}
+		else
+		{
+			// 9 taps on a golden-angle spiral within 0.04 image heights, circular
+			// on screen; the centre tap counts twice.
+			vec2 sum = vec2( 0.0 );
+			float wsum = 0.0;
+			for ( int k = 0; k < 9; k++ )
+			{
+				float a = 2.39996 * float( k );
+				float r = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
+				vec2 o = vec2( cos( a ) * r * resolution.y / resolution.x, sin( a ) * r );
+				float w = k == 0 ? 2.0 : 1.0;
+				sum = sum + w * inertiaD( uv0 + o );
+				wsum = wsum + w;
+			}
+			Dm = sum / wsum;
+		}
+		float d = length( Dm );
+		if ( d > 0.02 )
+			Dm = Dm * ( 0.02 / d );
+		// A body at rest shows no jitter.
+		Dm = Dm * smoothstep( 0.0015, 0.005, d );
+		fxUV = i_uv - Dm * Inertia * maxUV;
+	}
+#endif
+
+	fxMainVyr();
+
+#if FX_MAKE_3D
+	if ( Studio_3D > 0.001 )
+		fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
+#endif
+
+#if FX_MOTION_REVEAL
+	// Where nothing moves the plain input shows, where the body moves the effect.
+	if ( Motion_Mode > 0.5 && Motion > 0.001 )
+	{
+		float mv = smoothstep( 0.02, 0.5, texture( revealField, i_uv ).r );
+		fragColor = mix( srcPM( uv0 ), fragColor, mix( 1.0, mv, Motion ) );
+	}
+#endif
+
+#if FX_BRAND
+	fragColor = brandScreen( fragColor, uv0 );
+#endif
+}

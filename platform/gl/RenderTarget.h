@@ -1,0 +1,36 @@
+// A framebuffer with one colour texture (RGBA8, RGBA16F or RGBA32F), linear
+// filtering and clamp-to-edge, no depth or stencil.
+#pragma once
+
+#include "platform/gl/Gl.h"
+
+namespace vyr::gl {
+
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    // Fails when the target already holds a framebuffer (release it first) or
+    // the framebuffer is incomplete; a failed creation leaves the target empty.
+    // Restores the framebuffer and texture bindings it found.
+    bool Create(int width, int height, GLenum internalFormat);
+    void Release();
+
+    bool Exists() const { return fbo_ != 0; }
+    GLuint Fbo() const { return fbo_; }
+    GLuint Texture() const { return texture_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    GLenum Format() const { return format_; }
+
+private:
+    GLuint fbo_ = 0;
+    GLuint texture_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    GLenum format_ = 0;
+};
+
+}  // namespace vyr::gl

@@ -1,0 +1,52 @@
+#include "platform/gl/ScreenQuad.h"
+
+#include <cstdint>
+
+namespace vyr::gl {
+
+namespace {
+// u, v, x, y, z per vertex.
+const float kVertices[6 * 5] = {
+    0, 1, -1, 1,  0,  //
+    1, 1, 1,  1,  0,  //
+    0, 0, -1, -1, 0,  //
+    0, 0, -1, -1, 0,  //
+    1, 1, 1,  1,  0,  //
+    1, 0, 1,  -1, 0,  //
+};
+}  // namespace
+
+bool ScreenQuad::Initialise() {
+    Release();
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    if (!vao_ || !vbo_) {
+        Release();
+        return false;
+    }
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof kVertices, kVertices, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(uintptr_t(8)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
+}
+
+void ScreenQuad::Draw() const {
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glBindVertexArray(0);
+}
+
+void ScreenQuad::Release() {
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    vbo_ = 0;
+    vao_ = 0;
+}
+
+}  // namespace vyr::gl

@@ -1,0 +1,53 @@
+// One linked program with its uniform-location cache. The program object
+// itself comes from the shared registry, so identical programs of several
+// instances on one context are compiled once.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/gl/Gl.h"
+#include "platform/gl/ProgramRegistry.h"
+
+namespace vyr::gl {
+
+class Shader {
+public:
+    Shader() = default;
+    ~Shader() = default;  // GL objects are freed explicitly, with the context current
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
+
+    // Compiles and links (or shares) the program; false after a compile or link
+    // error, which has then been reported.
+    bool Compile(const std::string& vertex, const std::string& fragment);
+    bool Compile(const ProgramSources& sources);
+    void FreeGLResources();
+
+    bool IsReady() const { return program_ != 0; }
+    GLuint GetGLID() const { return program_; }
+    void Use() const { glUseProgram(program_); }
+
+    // Location of a uniform, looked up once per name and program. Names the
+    // program lacks cache -1, which OpenGL ignores on upload.
+    GLint Location(std::string_view name);
+
+    // Uploads to the program that is current (which must be this one).
+    void Set(std::string_view name, float v) { glUniform1f(Location(name), v); }
+    void Set(std::string_view name, int v) { glUniform1i(Location(name), v); }
+    void Set(std::string_view name, float x, float y) { glUniform2f(Location(name), x, y); }
+    void Set(std::string_view name, float x, float y, float z) { glUniform3f(Location(name), x, y, z); }
+    void Set(std::string_view name, float x, float y, float z, float w) { glUniform4f(Location(name), x, y, z, w); }
+
+    // Number of glGetUniformLocation calls this object made, for tests and
+    // benchmarks that check steady-state frames do none.
+    unsigned LookupCount() const { return lookups_; }
+
+private:
+    GLuint program_ = 0;
+    std::map<std::string, GLint, std::less<>> locations_;
+    unsigned lookups_ = 0;
+};
+
+}  // namespace vyr::gl

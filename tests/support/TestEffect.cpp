@@ -1,0 +1,33 @@
+#include "support/TestEffect.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace vyrtest {
+
+std::string ValidateFragment(const std::string& source) {
+    char path[] = "/tmp/vyr_glsl_XXXXXX.frag";
+    int fd = mkstemps(path, 5);
+    if (fd < 0) return "cannot create a temporary file";
+    close(fd);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << source;
+    }
+    std::string cmd = std::string(VYR_GLSLANG_VALIDATOR) + " -S frag '" + path + "' 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    std::string output;
+    if (pipe) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, pipe)) output += buf;
+    }
+    int status = pipe ? pclose(pipe) : -1;
+    std::remove(path);
+    if (status == 0) return "";
+    return output.empty() ? "glslangValidator failed" : output;
+}
+
+}  // namespace vyrtest

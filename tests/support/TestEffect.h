@@ -1,0 +1,44 @@
+// Effects built for tests from any fragment text and settings, exercising the
+// framework the way the shipped effect does.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fx/FXBase.h"
+
+namespace vyrtest {
+
+struct EffectSettings {
+    bool make3D = true;
+    int defaultMaterial = 4;
+    int maskKind = 0;
+    std::vector<std::shared_ptr<ffglqs::Param>> ownParams;
+    bool pre = false;
+    bool state = false;
+};
+
+class TestEffect : public FXBase {
+public:
+    explicit TestEffect(const std::string& source, const EffectSettings& settings = EffectSettings()) {
+        for (const auto& p : settings.ownParams) AddParam(p);
+        if (settings.pre) EnablePre();
+        if (settings.state) EnableState();
+        SetupEffect(source, settings.make3D, settings.defaultMaterial, settings.maskKind);
+    }
+    std::string MainFragmentSource() const { return BuildFragmentSource(GetFragmentShader()); }
+    std::string PreFragmentSource() const { return BuildFragmentSource(PreSource()); }
+    std::string StateFragmentSource() const { return BuildFragmentSource(StateSource()); }
+    bool UsesBrand() const { return usesBrand; }
+};
+
+inline const char* PassThroughSource() {
+    return "\nvoid main()\n{\n\tfragColor = safePM( texture( inputTexture, i_uv ) );\n}\n";
+}
+
+// Runs glslangValidator over a fragment source; returns its output, or "" when
+// the text is valid.
+std::string ValidateFragment(const std::string& source);
+
+}  // namespace vyrtest

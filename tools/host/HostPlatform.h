@@ -1,0 +1,40 @@
+// Every operating-system call the headless host and the render command make
+// goes through these few functions: creating an OpenGL context without a
+// window, loading a shared library, the environment and the terminal. The
+// Linux versions (EGL surfaceless, dlopen) live in HostPlatformPosix.cpp; a
+// Windows build supplies the same functions with WGL and LoadLibrary.
+#pragma once
+
+#include <string>
+
+namespace vyrhost {
+namespace platform {
+
+// An OpenGL context that is not tied to any window. Both handles are opaque.
+struct NativeContext {
+    void* display = nullptr;
+    void* context = nullptr;
+};
+
+// Creates a core-profile context of at least major.minor and makes it current
+// with no drawing surface. On failure returns false and says why in error.
+bool CreateGlContext(int major, int minor, NativeContext& out, std::string& error);
+bool MakeGlContextCurrent(const NativeContext& ctx);
+// Releases the context (first un-binding it if it is current on this thread).
+// Other contexts stay usable.
+void DestroyGlContext(NativeContext& ctx);
+// True when some OpenGL context is current on the calling thread.
+bool HasCurrentGlContext();
+
+// Shared libraries. OpenLibrary returns null and fills error on failure.
+void* OpenLibrary(const std::string& path, std::string& error);
+void* FindSymbol(void* library, const char* name);
+void CloseLibrary(void* library);
+
+// Process environment and terminal.
+bool SetEnvironment(const char* name, const char* value);
+const char* GetEnvironment(const char* name);  // null when unset
+bool StderrIsTerminal();
+
+}  // namespace platform
+}  // namespace vyrhost

@@ -1,0 +1,24 @@
+// Progress on stderr. On a terminal one line is redrawn in place; in a log
+// (CI) a new line is written only every tenth of the way, so logs stay short.
+#pragma once
+
+#include <cstdio>
+
+namespace vyrrender {
+
+class Progress {
+public:
+    Progress(int total, bool enabled, bool terminal);
+    void update(int done);
+    void finish();
+
+private:
+    void draw(int done);
+
+    int total_;
+    bool enabled_, terminal_;
+    int lastDecile_ = -1;
+    bool open_ = false;  // a terminal line is waiting for its newline
+};
+
+}  // namespace vyrrender
