@@ -17,6 +17,7 @@ struct EffectSettings {
     std::vector<std::shared_ptr<ffglqs::Param>> ownParams;
     bool pre = false;
     bool state = false;
+    bool brand = false;
 };
 
 class TestEffect : public FXBase {
@@ -25,6 +26,7 @@ public:
         for (const auto& p : settings.ownParams) AddParam(p);
         if (settings.pre) EnablePre();
         if (settings.state) EnableState();
+        usesBrand = settings.brand;
         SetupEffect(source, settings.make3D, settings.defaultMaterial, settings.maskKind);
     }
     std::string MainFragmentSource() const { return BuildFragmentSource(GetFragmentShader()); }
