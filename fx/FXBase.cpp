@@ -1,14 +1,23 @@
 #include "fx/FXBase.h"
 
-#include "platform/gl/ScopedBindings.h"
+#include <algorithm>
+
+#include "fx/pipeline/FrameMath.h"
+#include "vyr_glsl/blit.h"
+#include "vyr_glsl/inertia_lowpass.h"
+#include "vyr_glsl/mask_blur.h"
+#include "vyr_glsl/mask_field.h"
+#include "vyr_glsl/mask_smooth.h"
+#include "vyr_glsl/motion_field.h"
+#include "vyr_glsl/pass_vertex.h"
+#include "vyr_glsl/physics.h"
+#include "vyr_glsl/stabilise.h"
 
 FXBase::FXBase() = default;
 FXBase::~FXBase() = default;
 
-bool FXBase::Init() { return true; }
-
 void FXBase::EnableHistory(int count, float interval, float scale) {
-    echoCount = count < 0 ? 0 : (count > 4 ? 4 : count);
+    echoCount = std::clamp(count, 0, 4);
     echoInterval = interval;
     echoScale = scale;
 }
@@ -16,7 +25,7 @@ void FXBase::EnableHistory(int count, float interval, float scale) {
 void FXBase::EnableState(float scale, int iterations) {
     usesState = true;
     stateScale = scale;
-    stateIterations = iterations < 1 ? 1 : iterations;
+    stateIterations = std::max(1, iterations);
 }
 
 void FXBase::EnablePre(float scale, int fixedWidth, int fixedHeight) {
@@ -26,25 +35,136 @@ void FXBase::EnablePre(float scale, int fixedWidth, int fixedHeight) {
     preFixedHeight = fixedHeight;
 }
 
-void FXBase::Clean() {}
-
 float FXBase::ParamValue(const char* name, float fallback) const {
     for (const auto& p : GetParams())
         if (p->GetName() == name) return p->GetValue();
     return fallback;
 }
 
-uint32_t FXBase::Render(ProcessOpenGLStruct* frame) {
-    if (!frame || frame->numInputTextures < 1 || !frame->inputTextures || !frame->inputTextures[0]) return FF_FAIL;
-    const FFGLTextureStruct& input = *frame->inputTextures[0];
-    vyr::gl::Shader& shader = MainShader();
-    const float maxU = input.HardwareWidth ? float(input.Width) / float(input.HardwareWidth) : 1.0f;
-    const float maxV = input.HardwareHeight ? float(input.Height) / float(input.HardwareHeight) : 1.0f;
-    shader.Set("maxUV", maxU, maxV);
-    shader.Set("inputTexture", 0);
-    {
-        vyr::gl::ScopedTexture bound(0, input.Handle);
-        Quad().Draw();
+bool FXBase::BuildPassProgram(vyr::gl::Shader& program, const char* fragment) {
+    return program.Compile(kGlsl_pass_vertex, fragment);
+}
+
+bool FXBase::Init() {
+    // Programs only: every render target is made by the first frame that needs it.
+    return BuildPassProgram(maskProgram_, kGlsl_mask_field) && BuildPassProgram(blurProgram_, kGlsl_mask_blur) &&
+           (!motionParams || BuildPassProgram(motionProgram_, kGlsl_motion_field)) &&
+           BuildPassProgram(physicsProgram_, kGlsl_physics) && BuildPassProgram(stabiliseProgram_, kGlsl_stabilise) &&
+           BuildPassProgram(smoothProgram_, kGlsl_mask_smooth) &&
+           (!genericInertia || BuildPassProgram(inertiaProgram_, kGlsl_inertia_lowpass));
+}
+
+void FXBase::Clean() {
+    for (vyr::gl::Shader* s : {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &stabiliseProgram_,
+                               &smoothProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_})
+        s->FreeGLResources();
+    fieldRaw_.Release();
+    fieldBlur_.Release();
+    inertiaTarget_.Release();
+    fieldPair_.Release();
+    motionPair_.Release();
+    for (int k = 0; k < 2; ++k) {
+        phys_[k].Release();
+        spring_[k].Release();
     }
+    stabPair_.Release();
+    revealPair_.Release();
+    vyr::ReleaseScratchTarget(lowResSlot_);
+
+    fieldWidth_ = fieldHeight_ = 0;
+    stabWidth_ = stabHeight_ = 0;
+    lowResWidth_ = lowResHeight_ = 0;
+    stabRanLastFrame_ = historyRanLastFrame_ = false;
+    historyProgramFailed_ = blitProgramFailed_ = false;
+}
+
+void FXBase::RestoreHostViewport(const Frame& f) const {
+    glViewport(f.hostViewport[0], f.hostViewport[1], f.hostViewport[2], f.hostViewport[3]);
+}
+
+uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
+    if (!record || record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0])
+        return FF_FAIL;
+    Frame f;
+    f.input = record->inputTextures[0];
+
+    // The host's framebuffer and viewport, put back after every pass.
+    GLint fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    f.hostFbo = GLuint(fbo);
+    glGetIntegerv(GL_VIEWPORT, f.hostViewport);
+
+    const FFGLViewportStruct& viewport = GetViewport();
+    if (!PrepareFieldTargets(vyr::FieldHeight(viewport.width, viewport.height), f.hostFbo)) return FF_FAIL;
+
+    const auto scope = GetParam("Scope");
+    f.maskMode = (scope && scope->GetValue() < 0.5f) ? 2.0f : ParamValue("Mask_Source", 0.0f);
+    f.lumaKey = ParamValue("Luma_Key", 0.12f);
+
+    const int vw = f.hostViewport[2], vh = f.hostViewport[3];
+    const auto renderScale = GetParam("Render_Scale");
+    f.scale = vyr::RenderScale(renderScale != nullptr, renderScale ? renderScale->GetValue() : 0.0f, vw, vh);
+    f.renderWidth = vyr::RenderSide(vw, f.scale);
+    f.renderHeight = vyr::RenderSide(vh, f.scale);
+    f.big = vyr::IsBigOutput(genericInertia, f.renderWidth, f.renderHeight);
+    f.maxU = f.input->HardwareWidth ? float(f.input->Width) / float(f.input->HardwareWidth) : 1.0f;
+    f.maxV = f.input->HardwareHeight ? float(f.input->Height) / float(f.input->HardwareHeight) : 1.0f;
+    f.stageInput = f.input->Handle;
+
+    // "stab": steady the keyed edge before anything reads the input.
+    f.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
+    f.amin = vyr::SmoothingRate(f.edgeSmooth, frameDt_);
+    f.reveal = motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
+    f.person = !scope || scope->GetValue() >= 0.5f;
+    stabRanThisFrame_ = false;
+    if ((f.person && f.edgeSmooth > 0.001f) || f.reveal) {
+        RunStabilisation(f);
+    } else {
+        stabRanLastFrame_ = false;
+        historyRanLastFrame_ = false;
+    }
+
+    // "fields": mask, motion and body physics at field size.
+    RunMaskField(f);
+    if (motionParams) RunMotionField(f);
+    frameDt_ = vyr::FrameStep(GetHostTime(), lastPhysicsTime_);
+    f.inertia = ParamValue("Inertia", 1.0f);
+    RunBodyPhysics(f);
+    if (f.big && f.inertia > 0.0f && inertiaTarget_.Exists()) RunInertiaLowPass(f);
+    RestoreHostViewport(f);
+    OnFieldsReady();
+
+    // "main" and "blit".
+    if (RunMainPass(f)) RunBlit(f);
+
+    last_ = f;
     return FF_SUCCESS;
+}
+
+FXBase::Inspection FXBase::Inspect() {
+    Inspection i{};
+    i.maskField = fieldPair_.Newest().Texture();
+    i.motionField = motionPair_.Newest().Texture();
+    i.physField = phys_[physIndex_].Texture();
+    i.springField = spring_[physIndex_].Texture();
+    i.inertiaField = inertiaTarget_.Texture();
+    i.stabField = stabPair_.Newest().Texture();
+    i.revealField = revealPair_.Newest().Texture();
+    i.lowRes = lowResSlot_.Target() ? lowResSlot_.Target()->Texture() : 0;
+    i.fieldWidth = fieldWidth_;
+    i.fieldHeight = fieldHeight_;
+    i.stabWidth = stabWidth_;
+    i.stabHeight = stabHeight_;
+    i.lowResWidth = lowResWidth_;
+    i.lowResHeight = lowResHeight_;
+    i.renderWidth = last_.renderWidth;
+    i.renderHeight = last_.renderHeight;
+    i.renderScale = last_.scale;
+    i.bigOutput = last_.big;
+    i.stabRan = stabRanThisFrame_;
+    i.historyRan = historyRanLastFrame_;
+    i.frameDt = frameDt_;
+    i.beatClock = beatClock_;
+    i.amin = last_.amin;
+    return i;
 }

@@ -1,11 +1,15 @@
 // The effect framework every effect of the family derives from. An effect
 // declares its own parameters, then calls SetupEffect with its fragment text;
 // the framework adds the common parameters and builds the programs, and each
-// frame runs its passes around the effect's own program.
+// frame runs its passes around the effect's own program: input stabilisation,
+// the mask, motion and body-physics fields, optional memory passes, the main
+// pass and its upscale.
 #pragma once
 
 #include <string>
 
+#include "fx/pipeline/PassKit.h"
+#include "fx/pipeline/ScratchPool.h"
 #include "platform/ffglqs/Effect.h"
 
 class FXBase : public ffglqs::Effect {
@@ -33,6 +37,18 @@ public:
     bool UsesState() const { return usesState; }
     const std::string& PreSource() const { return preSource; }
     const std::string& StateSource() const { return stateSource; }
+
+    // What the last frame produced, for tests and diagnostics.
+    struct Inspection {
+        GLuint maskField, motionField, physField, springField, inertiaField;
+        GLuint stabField, revealField, lowRes;
+        int fieldWidth, fieldHeight, stabWidth, stabHeight, lowResWidth, lowResHeight;
+        int renderWidth, renderHeight;
+        double renderScale;
+        bool bigOutput, stabRan, historyRan;
+        float frameDt, beatClock, amin;
+    };
+    Inspection Inspect();
 
 protected:
     // Called once, last in the effect's constructor. maskKind: 0 a person keyed
@@ -74,4 +90,77 @@ protected:
     double prePixelBudget = 1036800.0;
     int preFixedWidth = 0;
     int preFixedHeight = 0;
+
+private:
+    // Values one frame passes from step to step.
+    struct Frame {
+        const FFGLTextureStruct* input = nullptr;
+        GLuint hostFbo = 0;
+        GLint hostViewport[4] = {0, 0, 0, 0};
+        GLuint stageInput = 0;
+        float maxU = 1.0f, maxV = 1.0f;
+        double scale = 1.0;
+        int renderWidth = 0, renderHeight = 0;
+        bool big = false;
+        float edgeSmooth = 0.0f;
+        float amin = 1.0f;
+        bool reveal = false;
+        bool person = true;
+        float maskMode = 0.0f;
+        float lumaKey = 0.12f;
+        float inertia = 1.0f;
+    };
+
+    vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
+        return vyr::PassScope(target.Fbo(), target.Width(), target.Height(), program, Quad(), f.hostFbo);
+    }
+    void RestoreHostViewport(const Frame& f) const;
+    float FieldTexelY() const { return 1.0f / float(fieldHeight_); }
+    bool BuildPassProgram(vyr::gl::Shader& program, const char* fragment);
+
+    // Frame steps, each in the file named for it under fx/pipeline/.
+    bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
+    void RunStabilisation(Frame& f);
+    void RunMotionHistory(Frame& f);
+    void RunMaskField(Frame& f);
+    void RunMotionField(Frame& f);
+    void RunBodyPhysics(Frame& f);
+    void RunInertiaLowPass(Frame& f);
+    bool RunMainPass(Frame& f);  // true when a blit must follow
+    void RunBlit(Frame& f);
+
+    // Programs.
+    vyr::gl::Shader maskProgram_, blurProgram_, motionProgram_, physicsProgram_, stabiliseProgram_;
+    vyr::gl::Shader smoothProgram_, inertiaProgram_, historyProgram_, blitProgram_;
+    bool historyProgramFailed_ = false;
+    bool blitProgramFailed_ = false;
+
+    // Field targets (field size).
+    vyr::gl::RenderTarget fieldRaw_, fieldBlur_, inertiaTarget_;
+    vyr::TargetPair fieldPair_, motionPair_;
+    // physPair and springPair share one index.
+    vyr::gl::RenderTarget phys_[2], spring_[2];
+    int physIndex_ = 0;
+    int fieldWidth_ = 0, fieldHeight_ = 0;
+    vyr::WarmUp fieldWarm_, motionWarm_, physicsWarm_, stabWarm_, historyWarm_;
+
+    // Stabilisation-size targets.
+    vyr::TargetPair stabPair_, revealPair_;
+    int stabWidth_ = 0, stabHeight_ = 0;
+    bool stabRanLastFrame_ = false;
+    bool historyRanLastFrame_ = false;
+    bool stabRanThisFrame_ = false;
+
+    // Output.
+    vyr::ScratchSlot lowResSlot_;
+    int lowResWidth_ = 0, lowResHeight_ = 0;
+
+    // Time.
+    float frameDt_ = 1.0f / 60.0f;
+    double lastPhysicsTime_ = -1.0;
+    float barCount_ = 0.0f;
+    float lastBarPhase_ = 0.0f;
+    float beatClock_ = 0.0f;
+
+    Frame last_;  // the previous frame's values, for Inspect()
 };

@@ -33,8 +33,30 @@ struct Options {
     double dt = 1.0 / 30.0;
     double bpm = 120.0;
     std::vector<std::string> sets;
+    std::string background;
     bool quiet = false;
 };
+
+// "#RRGGBB" or "RRGGBB" into 0..255 components.
+bool ParseColour(std::string text, uint8_t rgb[3]) {
+    if (!text.empty() && text[0] == '#') text.erase(0, 1);
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+    const unsigned long v = std::stoul(text, nullptr, 16);
+    rgb[0] = uint8_t(v >> 16);
+    rgb[1] = uint8_t(v >> 8);
+    rgb[2] = uint8_t(v);
+    return true;
+}
+
+// Lays a premultiplied frame over an opaque colour, for previews where the
+// effect's transparency would otherwise show as the viewer's background.
+void Flatten(Image& img, const uint8_t bg[3]) {
+    for (size_t i = 0; i + 3 < img.rgba.size(); i += 4) {
+        const int keep = 255 - img.rgba[i + 3];
+        for (int c = 0; c < 3; ++c) img.rgba[i + c] = uint8_t(img.rgba[i + c] + (bg[c] * keep + 127) / 255);
+        img.rgba[i + 3] = 255;
+    }
+}
 
 Progress* g_progress = nullptr;
 
@@ -90,6 +112,11 @@ int Render(const Options& opt) {
         if (!ParseAssignment(s, a, error)) return Fail(error);
         assignments.push_back(a);
     }
+
+    uint8_t background[3] = {0, 0, 0};
+    const bool flatten = !opt.background.empty();
+    if (flatten && !ParseColour(opt.background, background))
+        return Fail("'" + opt.background + "' is not a colour; use #RRGGBB");
 
     InputSequence sequence;
     const bool useFootage = !opt.input.empty();
@@ -158,7 +185,9 @@ int Render(const Options& opt) {
             return Fail("the plugin failed to process frame " + std::to_string(i));
         if (ReportViolations(host)) return 1;
 
-        if (!WritePng(FramePath(opt.out, i), target.read(), error)) return Fail(error);
+        Image output = target.read();
+        if (flatten) Flatten(output, background);
+        if (!WritePng(FramePath(opt.out, i), output, error)) return Fail(error);
         progress.update(i + 1);
     }
     progress.finish();
@@ -214,6 +243,8 @@ int main(int argc, char** argv) {
                    "NAME=VALUE, repeatable: a parameter by the name the plugin reports; option parameters "
                    "take an entry's text (Palette=Gold) or a number")
         ->allow_extra_args(false);
+    app.add_option("--background", opt.background,
+                   "Lay the frames over an opaque colour #RRGGBB (default: keep the transparency)");
     app.add_flag("--quiet", opt.quiet, "No progress bar");
 
     try {

@@ -1,0 +1,25 @@
+// The body physics field: optical flow of the mask field gives a per-texel
+// body velocity, and the body's acceleration drives a damped spring whose
+// displacement lets the effect lag behind and overshoot the body. One program
+// runs twice because each pass can write only one result: the first stores
+// the spring velocity, the second the body velocity and displacement.
+#include "fx/FXBase.h"
+
+void FXBase::RunBodyPhysics(Frame& f) {
+    const int i = physIndex_;
+    vyr::gl::RenderTarget* targets[2] = {&spring_[i ^ 1], &phys_[i ^ 1]};
+    for (int stage = 0; stage < 2; ++stage) {
+        auto pass = Pass(*targets[stage], physicsProgram_, f);
+        pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
+        pass.Texture(1, "physTex", phys_[i].Texture());
+        pass.Texture(2, "physVTex", spring_[i].Texture());
+        physicsProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+        physicsProgram_.Set("dt", frameDt_);
+        physicsProgram_.Set("warm", physicsWarm_.Warm());
+        physicsProgram_.Set("inertia", f.inertia);
+        physicsProgram_.Set("stage", float(stage));
+        pass.Draw();
+    }
+    physIndex_ ^= 1;
+    physicsWarm_.Ran();
+}

@@ -1,0 +1,106 @@
+// The main pass: the effect's program over the whole output with every field
+// bound on its fixed unit, drawn into the host framebuffer, into a shared
+// reduced-size target that is then upscaled, or into the debris capture.
+#include "fx/FXBase.h"
+#include "fx/pipeline/FrameMath.h"
+#include "platform/gl/ScopedBindings.h"
+#include "vyr_glsl/blit.h"
+
+namespace {
+// Units of the main pass; effects read the fields under these names.
+enum Unit : unsigned {
+    kInputUnit = 0,
+    kMaskUnit = 1,
+    kMotionUnit = 3,
+    kPreUnit = 4,
+    kPhysUnit = 5,
+    kRevealUnit = 6,
+    kStateUnit = 8,
+    kEchoUnit = 9,
+    kInertiaUnit = 15,
+};
+}  // namespace
+
+void FXBase::RunInertiaLowPass(Frame& f) {
+    auto pass = Pass(inertiaTarget_, inertiaProgram_, f);
+    pass.Texture(0, "physTex", phys_[physIndex_].Texture());
+    inertiaProgram_.Set("aspYX", float(f.hostViewport[3]) / float(std::max(1, f.hostViewport[2])));
+    pass.Draw();
+}
+
+bool FXBase::RunMainPass(Frame& f) {
+    // Destination.
+    GLuint destination = f.hostFbo;
+    bool offscreen = false;
+    bool blit = false;
+    lowResWidth_ = lowResHeight_ = 0;
+    if (f.scale < 0.999) {
+        if (!blitProgram_.IsReady() && !blitProgramFailed_ && !BuildPassProgram(blitProgram_, kGlsl_blit))
+            blitProgramFailed_ = true;
+        if (blitProgram_.IsReady() && vyr::AcquireScratchTarget(lowResSlot_, f.renderWidth, f.renderHeight)) {
+            lowResWidth_ = f.renderWidth;
+            lowResHeight_ = f.renderHeight;
+            destination = lowResSlot_.Target()->Fbo();
+            offscreen = blit = true;
+        }
+    }
+    if (offscreen) {
+        static const GLfloat zero[4] = {0, 0, 0, 0};
+        glBindFramebuffer(GL_FRAMEBUFFER, destination);
+        glViewport(0, 0, f.renderWidth, f.renderHeight);
+        glClearBufferfv(GL_COLOR, 0, zero);
+    }
+
+    vyr::gl::Shader& main = MainShader();
+    glUseProgram(main.GetGLID());
+    unsigned bound = 0;
+    auto bind = [&](unsigned unit, const char* sampler, GLuint texture) {
+        vyr::gl::BindTexture(unit, texture);
+        main.Set(sampler, int(unit));
+        bound |= 1u << unit;
+    };
+    bind(kInputUnit, "inputTexture", f.stageInput);
+    main.Set("maxUV", f.maxU, f.maxV);
+    main.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+    if (offscreen) main.Set("resolution", float(f.renderWidth), float(f.renderHeight));
+    bind(kMaskUnit, "maskField", fieldPair_.Newest().Texture());
+
+    // Bars counted from the host's bar phase wrapping from near 1 to near 0.
+    const float phase = GetBarPhase();
+    if (phase < lastBarPhase_ - 0.5f) barCount_ += 1.0f;
+    lastBarPhase_ = phase;
+    beatClock_ = barCount_ + phase;
+    main.Set("beatClock", beatClock_);
+
+    if (motionParams) bind(kMotionUnit, "motionField", motionPair_.Newest().Texture());
+    bind(kPhysUnit, "physField", phys_[physIndex_].Texture());
+    if (genericInertia) {
+        if (f.big) bind(kInertiaUnit, "inertiaField", inertiaTarget_.Texture());
+        main.Set("fxInertiaPre", f.big ? 1.0f : 0.0f);
+    }
+    if (motionReveal && revealPair_.Newest().Exists()) bind(kRevealUnit, "revealField", revealPair_.Newest().Texture());
+
+    glActiveTexture(GL_TEXTURE0);
+    if (usesBrand) OnBrandUniforms(main.GetGLID());
+    OnBeforeMainDraw();
+    Quad().Draw();
+    OnAfterMainDraw();
+    if (usesBrand) OnAfterBrandDraw();
+
+    for (unsigned unit = 0; bound; ++unit, bound >>= 1)
+        if (bound & 1u) vyr::gl::UnbindTexture(unit);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
+    return blit;
+}
+
+void FXBase::RunBlit(Frame& f) {
+    RestoreHostViewport(f);
+    glUseProgram(blitProgram_.GetGLID());
+    vyr::gl::BindTexture(0, lowResSlot_.Target()->Texture());
+    blitProgram_.Set("src", 0);
+    Quad().Draw();
+    vyr::gl::UnbindTexture(0);
+    glUseProgram(0);
+}

@@ -1,0 +1,60 @@
+// Small building blocks of the render passes: ping-pong pairs, warm-up
+// counters, and a scope that binds a pass's target, program and textures and
+// undoes it all.
+#pragma once
+
+#include <vector>
+
+#include "platform/gl/RenderTarget.h"
+#include "platform/gl/ScreenQuad.h"
+#include "platform/gl/Shader.h"
+
+namespace vyr {
+
+// Two targets used ping-pong; index names the one holding the newest result.
+struct TargetPair {
+    gl::RenderTarget t[2];
+    int index = 0;
+    gl::RenderTarget& Newest() { return t[index]; }
+    gl::RenderTarget& Other() { return t[index ^ 1]; }
+    void Flip() { index ^= 1; }
+    void Release() {
+        t[0].Release();
+        t[1].Release();
+    }
+};
+
+// Makes the first two runs of a temporal stage after a (re)start ignore its
+// history: warm is 0 until the counter has run down.
+struct WarmUp {
+    int count = 0;
+    void Restart() { count = 2; }
+    float Warm() const { return count <= 0 ? 1.0f : 0.0f; }
+    void Ran() {
+        if (count > 0) --count;
+    }
+};
+
+// One pass: binds the target (viewport 0,0,w,h), the program and the textures
+// given to it, and on destruction unbinds them, binds program 0 and puts the
+// framebuffer it was told back.
+class PassScope {
+public:
+    PassScope(GLuint fbo, int width, int height, gl::Shader& program, const gl::ScreenQuad& quad, GLuint restoreFbo);
+    ~PassScope();
+    PassScope(const PassScope&) = delete;
+    PassScope& operator=(const PassScope&) = delete;
+
+    // Binds a texture on a unit and points the named sampler at it.
+    void Texture(unsigned unit, const char* sampler, GLuint texture);
+    gl::Shader& Program() { return program_; }
+    void Draw();
+
+private:
+    gl::Shader& program_;
+    const gl::ScreenQuad& quad_;
+    GLuint restoreFbo_;
+    unsigned units_ = 0;  // bit per bound unit (units 0..31)
+};
+
+}  // namespace vyr

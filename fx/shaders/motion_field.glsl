@@ -1,0 +1,48 @@
+#version 410 core
+// Low-resolution motion field: luma change against the previous frame, with a
+// trail that spreads to its neighbours and fades by decay each frame.
+// Output: r motion history, g raw motion, b luma (next frame's reference), a 1.
+uniform sampler2D inputTexture;
+uniform sampler2D prevTex;
+uniform vec2 maxUV;
+uniform vec2 fieldTexel;
+uniform float sens;
+uniform float decay;
+uniform float warm;
+
+in vec2 uv;
+out vec4 fragColor;
+
+// Applied to the premultiplied colour: a fading key counts as change too.
+float lum( vec3 c )
+{
+	return dot( c, vec3( 0.299, 0.587, 0.114 ) );
+}
+
+vec3 inputAt( vec2 p )
+{
+	return texture( inputTexture, clamp( p, 0.0, 1.0 ) * maxUV ).rgb;
+}
+
+void main()
+{
+	// 2 x 2 supersample of the input, like the mask pass.
+	vec2 o = fieldTexel * 0.25;
+	float Lc = ( lum( inputAt( uv + vec2( -o.x, -o.y ) ) ) + lum( inputAt( uv + vec2( o.x, -o.y ) ) )
+				 + lum( inputAt( uv + vec2( -o.x, o.y ) ) ) + lum( inputAt( uv + vec2( o.x, o.y ) ) ) )
+			   / 4.0;
+
+	vec4 p = texture( prevTex, uv );
+
+	// Threshold 0.14 at sensitivity 0 down to 0.012 at sensitivity 1.
+	float thr = mix( 0.14, 0.012, sens );
+	float raw = smoothstep( thr, thr * 2.5 + 0.02, abs( Lc - p.b ) ) * warm;
+
+	// The trail spreads to its four neighbours before it decays.
+	float nb = ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r + texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r
+				 + texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r + texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r )
+			   / 4.0;
+	float hist = max( raw, mix( p.r, nb, 0.5 ) * decay );
+
+	fragColor = vec4( hist, raw, Lc, 1.0 );
+}

@@ -1,0 +1,100 @@
+#version 410 core
+// Body physics, run twice per frame with the same inputs: stage 0 writes the
+// spring velocity and this frame's signal (the next frame's temporal
+// reference), stage 1 writes the body velocity and the spring displacement.
+// Both stages compute the same spring step; each pass can only write one RGBA.
+uniform sampler2D fieldTex; // this frame's smoothed mask field
+uniform sampler2D physTex;  // previous rg body velocity, ba displacement
+uniform sampler2D physVTex; // previous rg spring velocity, b/a previous signal parts
+uniform vec2 fieldTexel;
+uniform float dt;
+uniform float warm;
+uniform float inertia;
+uniform float stage;
+
+in vec2 uv;
+out vec4 fragColor;
+
+// The small-blurred mask with a quarter of the luma, so texture inside the
+// body carries motion too.
+float sig( vec2 p )
+{
+	vec4 f = texture( fieldTex, p );
+	return 0.75 * f.g + 0.25 * f.a;
+}
+
+void main()
+{
+	vec2 e = fieldTexel;
+	vec4 F = texture( fieldTex, uv );
+	vec4 Pp = texture( physTex, uv );
+	vec4 Vp = texture( physVTex, uv );
+
+	// Lucas-Kanade normal equations over a 5 x 5 window, 1.5 texels apart.
+	float Sxx = 0.0;
+	float Sxy = 0.0;
+	float Syy = 0.0;
+	float Sxt = 0.0;
+	float Syt = 0.0;
+	for ( int j = -2; j <= 2; j++ )
+	{
+		for ( int i = -2; i <= 2; i++ )
+		{
+			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
+			vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
+						   ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
+			vec4 prev = texture( physVTex, q );
+			float t = ( sig( q ) - ( 0.75 * prev.b + 0.25 * prev.a ) ) / dt;
+			float w = exp( -float( i * i + j * j ) * 0.25 );
+			Sxx = Sxx + g.x * g.x * w;
+			Sxy = Sxy + g.x * g.y * w;
+			Syy = Syy + g.y * g.y * w;
+			Sxt = Sxt + g.x * t * w;
+			Syt = Syt + g.y * t * w;
+		}
+	}
+
+	// Tikhonov-regularised solve: flat regions give a small, not a wild, flow.
+	float tr = Sxx + Syy;
+	float lambda = tr * 0.02 + 1e-3;
+	float det = ( Sxx + lambda ) * ( Syy + lambda ) - Sxy * Sxy;
+	vec2 vn = -vec2( ( Syy + lambda ) * Sxt - Sxy * Syt, ( Sxx + lambda ) * Syt - Sxy * Sxt ) / max( det, 1e-6 );
+
+	// Keying and sensor noise does not count as motion.
+	vn = clamp( vn, -4.0, 4.0 );
+	vn = vn * smoothstep( 0.03, 0.09, length( vn ) );
+
+	// Trust the measurement only where the signal has structure to track.
+	float cw = smoothstep( 20.0, 200.0, tr ) * warm;
+
+	// Velocity carried over from the neighbours; those inside the body count more.
+	vec2 nbrSum = vec2( 0.0 );
+	float mSum = 0.0;
+	for ( int k = 0; k < 8; k++ )
+	{
+		float ang = 6.2831853 * float( k ) / 8.0;
+		vec2 q = uv + vec2( cos( ang ), sin( ang ) ) * e * 2.5;
+		float m = 0.3 + texture( fieldTex, q ).g;
+		nbrSum = nbrSum + m * texture( physTex, q ).rg;
+		mSum = mSum + m;
+	}
+	vec2 nbr = nbrSum / mSum;
+
+	// The body keeps its velocity longer (rate 1.5 per second) than empty space (4).
+	float inside = smoothstep( 0.3, 0.7, F.g );
+	float keep = exp( -dt * mix( 4.0, 1.5, inside ) );
+
+	vec2 vel = mix( mix( nbr, Pp.rg, 0.35 ) * keep, vn, cw * 0.6 ) * warm;
+	vec2 acc = clamp( ( vel - Pp.rg ) / dt, -6.0, 6.0 );
+
+	// Damped spring driven against the body's acceleration: stiffness 101
+	// (1.6 Hz), damping ratio 0.35 for a visible overshoot. Semi-implicit Euler.
+	float c = 2.0 * 0.35 * sqrt( 101.0 );
+	vec2 sv = Vp.rg + ( -101.0 * Pp.ba - c * Vp.rg - acc * 3.0 * inertia ) * dt;
+	vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
+
+	if ( stage < 0.5 )
+		fragColor = vec4( sv * warm, F.g, F.a );
+	else
+		fragColor = vec4( vel, D * warm );
+}
