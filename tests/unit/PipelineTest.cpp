@@ -141,6 +141,32 @@ TEST_F(Pipeline, FieldSizeRenderScaleAndBlit) {
     EXPECT_EQ(rig.fx().Inspect().fieldHeight, 853);
 }
 
+TEST_F(Pipeline, BigOutputsLowPassTheInertiaOncePerFrame) {
+    struct Case {
+        int w, h;
+        bool big;
+    };
+    for (Case c : {Case{2000, 2000, false}, Case{2001, 2000, true}}) {
+        InProcessRig rig(c.w, c.h);
+        ASSERT_TRUE(rig.ok());
+        rig.Set("Render_Scale", 1.0f);
+        rig.Set("Strokes", 0.0f);
+        vyrhost::InputTexture input(64, 64);
+        input.upload(Solid(64, 64, 0, 0, 0, 0));
+        ASSERT_EQ(rig.Frame(input), FF_SUCCESS);
+        auto view = rig.fx().Inspect();
+        EXPECT_EQ(view.bigOutput, c.big) << c.w << "x" << c.h;
+        if (c.big) {
+            // A still picture has no displacement; the pass wrote (0, 0, 0, 1) everywhere.
+            auto field = ReadTexture(view.inertiaField, 480, view.fieldHeight);
+            for (size_t i = 0; i < field.size(); i += 4) {
+                ASSERT_EQ(field[i], 0.0f);
+                ASSERT_EQ(field[i + 3], 1.0f);
+            }
+        }
+    }
+}
+
 TEST_F(Pipeline, BeatClockCountsBarsWhenThePhaseWraps) {
     InProcessRig rig(64, 36);
     ASSERT_TRUE(rig.ok());
