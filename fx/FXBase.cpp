@@ -70,6 +70,7 @@ void FXBase::Clean() {
     stabPair_.Release();
     revealPair_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
+    debris_.Clean();
 
     fieldWidth_ = fieldHeight_ = 0;
     stabWidth_ = stabHeight_ = 0;
@@ -134,8 +135,9 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     RestoreHostViewport(f);
     OnFieldsReady();
 
-    // "main" and "blit".
+    // "main", "blit" and "debris".
     if (RunMainPass(f)) RunBlit(f);
+    if (f.debris) RunDebris(f);
 
     last_ = f;
     return FF_SUCCESS;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "fx/debris/Debris.h"
 #include "fx/pipeline/PassKit.h"
 #include "fx/pipeline/ScratchPool.h"
 #include "platform/ffglqs/Effect.h"
@@ -70,6 +71,9 @@ protected:
     // effect has no parameter of that name.
     float ParamValue(const char* name, float fallback) const;
 
+    // Gets debris ready for a frame at render size w x h; false: no debris.
+    bool PrepareDebris(int w, int h) { return debris_.Prepare(w, h); }
+
     int defaultMaterial = 0;
     bool motionParams = false;
     bool motionReveal = false;
@@ -109,6 +113,7 @@ private:
         float maskMode = 0.0f;
         float lumaKey = 0.12f;
         float inertia = 1.0f;
+        bool debris = false;  // the main pass drew into the debris capture target
     };
 
     vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
@@ -128,6 +133,7 @@ private:
     void RunInertiaLowPass(Frame& f);
     bool RunMainPass(Frame& f);  // true when a blit must follow
     void RunBlit(Frame& f);
+    void RunDebris(Frame& f);
 
     // Programs.
     vyr::gl::Shader maskProgram_, blurProgram_, motionProgram_, physicsProgram_, stabiliseProgram_;
@@ -152,6 +158,7 @@ private:
     bool stabRanThisFrame_ = false;
 
     // Output.
+    vyr::Debris debris_;
     vyr::ScratchSlot lowResSlot_;
     int lowResWidth_ = 0, lowResHeight_ = 0;
 

@@ -29,12 +29,16 @@ void FXBase::RunInertiaLowPass(Frame& f) {
 }
 
 bool FXBase::RunMainPass(Frame& f) {
-    // Destination.
+    // Destination: the debris capture, a reduced-size target, or the host's.
     GLuint destination = f.hostFbo;
     bool offscreen = false;
     bool blit = false;
     lowResWidth_ = lowResHeight_ = 0;
-    if (f.scale < 0.999) {
+    const int material = vyr::RoundToInt(ParamValue("Material", 0.0f));
+    if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f && PrepareDebris(f.renderWidth, f.renderHeight)) {
+        destination = debris_.Capture()->Fbo();
+        offscreen = f.debris = true;
+    } else if (f.scale < 0.999) {
         if (!blitProgram_.IsReady() && !blitProgramFailed_ && !BuildPassProgram(blitProgram_, kGlsl_blit))
             blitProgramFailed_ = true;
         if (blitProgram_.IsReady() && vyr::AcquireScratchTarget(lowResSlot_, f.renderWidth, f.renderHeight)) {
@@ -93,6 +97,23 @@ bool FXBase::RunMainPass(Frame& f) {
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
     return blit;
+}
+
+void FXBase::RunDebris(Frame& f) {
+    vyr::DebrisFrame d;
+    d.hostFbo = f.hostFbo;
+    for (int i = 0; i < 4; ++i) d.hostViewport[i] = f.hostViewport[i];
+    d.maskField = fieldPair_.Newest().Texture();
+    d.physField = phys_[physIndex_].Texture();
+    d.motionField = motionParams ? motionPair_.Newest().Texture() : 0;
+    d.dt = frameDt_;
+    d.amount = ParamValue("Debris", 0.0f);
+    d.inertia = ParamValue("Inertia", 1.0f);
+    d.collide = ParamValue("Collide", 1.0f);
+    d.ground = ParamValue("Ground", 1.0f);
+    d.material = vyr::RoundToInt(ParamValue("Material", 0.0f));
+    d.defaultMaterial = defaultMaterial;
+    debris_.Step(d, Quad());
 }
 
 void FXBase::RunBlit(Frame& f) {
