@@ -7,37 +7,11 @@
 #include "plugin/FrameClock.h"
 #include "support/FloatTarget.h"
 #include "support/GlTestEnv.h"
+#include "support/ScopedTestPlugin.h"
 
 namespace {
 
-class SourceEffect : public FXBase {
-public:
-    explicit SourceEffect(const std::string& source) { SetupEffect(source, true, 4, 0); }
-};
-
-int g_constructed = 0;
-std::string g_source;
-
-uint32_t CountingFactory(CFFGLPlugin** instance) {
-    ++g_constructed;
-    *instance = new SourceEffect(g_source);
-    return FF_SUCCESS;
-}
-
-// Registers the counting factory for one test and puts the plugin's own
-// registration back afterwards, with no prototype left behind either way.
-class ScopedTestPlugin {
-public:
-    explicit ScopedTestPlugin(const std::string& source)
-        : info_((g_source = source, CountingFactory), "TEST", "Test Effect", 2, 1, 1, 0, FF_EFFECT, "", "") {
-        g_constructed = 0;
-        DispatchHostRequest(FF_DEINITIALISE, FFMixed{0}, nullptr);
-    }
-    ~ScopedTestPlugin() { DispatchHostRequest(FF_DEINITIALISE, FFMixed{0}, nullptr); }
-
-private:
-    CFFGLPluginInfo info_;
-};
+using vyrtest::ScopedTestPlugin;
 
 const char* const kPassThrough = "\nvoid main()\n{\n\tfragColor = texture( inputTexture, i_uv );\n}\n";
 
@@ -49,16 +23,16 @@ FFMixed U(uint32_t u) {
 
 TEST(Prototype, IsBuiltOnceOnTheFirstQueryAndAgainAfterDeinitialise) {
     ScopedTestPlugin plugin(kPassThrough);
-    EXPECT_EQ(g_constructed, 0);
+    EXPECT_EQ(ScopedTestPlugin::Constructed(), 0);
     EXPECT_EQ(DispatchHostRequest(FF_GET_NUM_PARAMETERS, U(0), nullptr).UIntValue, 15u);
     EXPECT_EQ(DispatchHostRequest(FF_GET_PARAMETER_TYPE, U(3), nullptr).UIntValue, 10u);
     DispatchHostRequest(FF_GET_PARAMETER_DEFAULT, U(0), nullptr);
-    EXPECT_EQ(g_constructed, 1);
+    EXPECT_EQ(ScopedTestPlugin::Constructed(), 1);
 
     EXPECT_EQ(DispatchHostRequest(FF_DEINITIALISE, U(0), nullptr).UIntValue, FF_SUCCESS);
-    EXPECT_EQ(g_constructed, 1);
+    EXPECT_EQ(ScopedTestPlugin::Constructed(), 1);
     DispatchHostRequest(FF_GET_PARAMETER_NAME, U(0), nullptr);
-    EXPECT_EQ(g_constructed, 2);
+    EXPECT_EQ(ScopedTestPlugin::Constructed(), 2);
 }
 
 int g_logCalls = 0;

@@ -1,0 +1,185 @@
+// The motion and body-physics passes on crafted fields, one pass at a time.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+#include "support/GlTestEnv.h"
+#include "support/PassProbe.h"
+#include "vyr_glsl/motion_field.h"
+#include "vyr_glsl/motion_history.h"
+#include "vyr_glsl/physics.h"
+
+namespace {
+
+using vyrtest::Fill;
+using vyrtest::PassProbe;
+using Px = std::array<float, 4>;
+
+constexpr int kW = 48, kH = 32;
+
+class FieldPasses : public ::testing::Test {
+protected:
+    void SetUp() override { VYR_REQUIRE_GL(); }
+};
+
+const float* At(const std::vector<float>& v, int w, int x, int y) { return &v[(size_t(y) * w + x) * 4]; }
+
+// One physics stage on a field whose small blur is a ramp k*u moving right at
+// speed V (uv per second): the previous frame's signal, kept in the spring
+// target, is the same ramp shifted.
+std::vector<float> PhysicsStage(int stage, float k, float V, Px prevPhys, Px prevSpring, float inertia = 1.0f,
+                                float warm = 1.0f, float bodyG = -1.0f) {
+    const float dt = 1.0f / 60.0f;
+    PassProbe probe(kGlsl_physics);
+    EXPECT_TRUE(probe.ok());
+    auto u = [](int x) { return (x + 0.5f) / kW; };
+    probe.Texture(0, "fieldTex", kW, kH, Fill(kW, kH, [&](int x, int) {
+                      return Px{1, bodyG >= 0 ? bodyG : k * u(x), 0, 0};
+                  }));
+    probe.Texture(1, "physTex", kW, kH, Fill(kW, kH, [&](int, int) { return prevPhys; }));
+    probe.Texture(2, "physVTex", kW, kH, Fill(kW, kH, [&](int x, int) {
+                      Px p = prevSpring;
+                      if (bodyG < 0) p[2] = k * (u(x) + V * dt);  // where the ramp was a frame ago
+                      return p;
+                  }));
+    probe.Uniform("fieldTexel", 1.0f / kW, 1.0f / kH);
+    probe.Uniform("dt", dt);
+    probe.Uniform("warm", warm);
+    probe.Uniform("inertia", inertia);
+    probe.Uniform("stage", float(stage));
+    return probe.Run(kW, kH);
+}
+
+TEST_F(FieldPasses, MeasuredFlowIsGatedBelowNoiseLevel) {
+    // A steep ramp (structure to track: full confidence) moving at V. The
+    // regularised solution measures V / 1.02, and the body velocity takes 60 %.
+    struct Case {
+        float V;
+        float expect;
+    };
+    const Case cases[] = {
+        {0.02f, 0.0f},                     // below 0.03: noise
+        {0.06f * 1.02f, 0.6f * 0.06f * 0.5f},  // half-way through the gate
+        {0.5f, 0.6f * 0.5f / 1.02f},       // fully counted
+        {10.0f, 0.6f * 4.0f},              // clamped to 4 uv per second
+    };
+    for (const Case& c : cases) {
+        auto out = PhysicsStage(1, 8.0f, c.V, Px{0, 0, 0, 0}, Px{0, 0, 0, 0});
+        EXPECT_NEAR(At(out, kW, 24, 16)[0], c.expect, 2e-3) << "V " << c.V;
+        EXPECT_NEAR(At(out, kW, 24, 16)[1], 0.0f, 1e-4);
+    }
+}
+
+TEST_F(FieldPasses, SpringIsDrivenAgainstTheClampedAcceleration) {
+    // A sudden jump: body velocity 2.4 from rest would be an acceleration of
+    // 144; it is clamped to 6, and the spring is pushed the other way.
+    auto spring = PhysicsStage(0, 8.0f, 10.0f, Px{0, 0, 0, 0}, Px{0, 0, 0, 0});
+    EXPECT_NEAR(At(spring, kW, 24, 16)[0], -6.0f * 3.0f / 60.0f, 1e-4);
+    EXPECT_NEAR(At(spring, kW, 24, 16)[1], 0.0f, 1e-5);
+    auto phys = PhysicsStage(1, 8.0f, 10.0f, Px{0, 0, 0, 0}, Px{0, 0, 0, 0});
+    EXPECT_NEAR(At(phys, kW, 24, 16)[2], -6.0f * 3.0f / 3600.0f, 1e-5);
+
+    // The displacement never leaves +-0.08, however fast the spring moves.
+    auto big = PhysicsStage(1, 0.0f, 0.0f, Px{0, 0, 0.079f, -0.079f}, Px{5, -5, 0, 0}, 0.0f, 1.0f, 0.5f);
+    EXPECT_NEAR(At(big, kW, 24, 16)[2], 0.08f, 1e-6);
+    EXPECT_NEAR(At(big, kW, 24, 16)[3], -0.08f, 1e-6);
+}
+
+TEST_F(FieldPasses, VelocityPersistsLongerInsideTheBody) {
+    // A flat field carries no structure: the velocity only propagates and decays.
+    for (float g : {0.0f, 1.0f}) {
+        auto out = PhysicsStage(1, 0.0f, 0.0f, Px{1, 0, 0, 0}, Px{0, 0, 0, 0}, 1.0f, 1.0f, g);
+        const float keep = std::exp(-(1.0f / 60.0f) * (g > 0.5f ? 1.5f : 4.0f));
+        EXPECT_NEAR(At(out, kW, 24, 16)[0], keep, 1e-4) << "inside " << g;
+    }
+    EXPECT_NEAR(std::exp(-4.0f / 60.0f), 0.936f, 1e-3);
+    EXPECT_NEAR(std::exp(-1.5f / 60.0f), 0.975f, 1e-3);
+}
+
+TEST_F(FieldPasses, WarmUpOutputsZerosButStoresTheSignal) {
+    auto spring = PhysicsStage(0, 0.0f, 0.0f, Px{1, 1, 0.05f, 0.05f}, Px{2, 2, 0, 0}, 1.0f, 0.0f, 0.7f);
+    const float* s = At(spring, kW, 24, 16);
+    EXPECT_EQ(s[0], 0.0f);
+    EXPECT_EQ(s[1], 0.0f);
+    EXPECT_NEAR(s[2], 0.7f, 1e-6) << "this frame's small blur, for the next frame's derivative";
+    auto phys = PhysicsStage(1, 0.0f, 0.0f, Px{1, 1, 0.05f, 0.05f}, Px{2, 2, 0, 0}, 1.0f, 0.0f, 0.7f);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(At(phys, kW, 24, 16)[c], 0.0f) << c;
+}
+
+// The motion pass on a uniform grey that changed by diff since the reference.
+float MotionRaw(float sens, float diff) {
+    PassProbe probe(kGlsl_motion_field);
+    const float L = 0.5f;
+    probe.Texture(0, "inputTexture", 4, 4, Fill(4, 4, [&](int, int) { return Px{L, L, L, 1}; }));
+    probe.Texture(1, "prevTex", 4, 4, Fill(4, 4, [&](int, int) { return Px{0, 0, L - diff, 1}; }));
+    probe.Uniform("maxUV", 1, 1);
+    probe.Uniform("fieldTexel", 0.25f, 0.25f);
+    probe.Uniform("sens", sens);
+    probe.Uniform("decay", 0.9f);
+    probe.Uniform("warm", 1.0f);
+    auto out = probe.Run(4, 4);
+    EXPECT_NEAR(At(out, 4, 2, 2)[2], L, 1e-6) << "luma kept as the next reference";
+    return At(out, 4, 2, 2)[1];
+}
+
+TEST_F(FieldPasses, MotionThresholdFollowsSensitivity) {
+    // Threshold mix(0.14, 0.012, sens): 0.0632 at 0.6, 0.012 at 1.0.
+    EXPECT_EQ(MotionRaw(0.6f, 0.06f), 0.0f);
+    EXPECT_GT(MotionRaw(0.6f, 0.07f), 0.0f);
+    EXPECT_EQ(MotionRaw(1.0f, 0.011f), 0.0f);
+    EXPECT_GT(MotionRaw(1.0f, 0.02f), 0.0f);
+    EXPECT_NEAR(MotionRaw(1.0f, 1.0f), 1.0f, 1e-6);
+}
+
+TEST_F(FieldPasses, StillMotionTrailFadesAndSpreads) {
+    PassProbe probe(kGlsl_motion_field);
+    probe.Texture(0, "inputTexture", 8, 8, Fill(8, 8, [](int, int) { return Px{0.3f, 0.3f, 0.3f, 1}; }));
+    // A trail of 0.8 at one texel; the neighbours' mean feeds half of it.
+    probe.Texture(1, "prevTex", 8, 8, Fill(8, 8, [](int x, int y) {
+                      return Px{x == 4 && y == 4 ? 0.8f : 0.0f, 0, 0.3f, 1};
+                  }));
+    probe.Uniform("maxUV", 1, 1);
+    probe.Uniform("fieldTexel", 1.0f / 8, 1.0f / 8);
+    probe.Uniform("sens", 0.6f);
+    probe.Uniform("decay", 0.92f);
+    probe.Uniform("warm", 1.0f);
+    auto out = probe.Run(8, 8);
+    EXPECT_NEAR(At(out, 8, 4, 4)[0], 0.5f * 0.8f * 0.92f, 1e-5);
+    EXPECT_NEAR(At(out, 8, 5, 4)[0], 0.5f * (0.8f / 4) * 0.92f, 1e-5);
+    EXPECT_EQ(At(out, 8, 4, 4)[1], 0.0f);
+}
+
+// The history pass over a 16 x 16 picture where the texels in `changed`
+// differ from the previous frame.
+std::vector<float> History(float thr, bool (*changed)(int, int), Px now, Px before) {
+    PassProbe probe(kGlsl_motion_history);
+    probe.Texture(0, "curTex", 16, 16, Fill(16, 16, [&](int x, int y) { return changed(x, y) ? now : before; }));
+    probe.Texture(1, "prevTex", 16, 16, Fill(16, 16, [&](int, int) { return before; }));
+    probe.Texture(2, "histTex", 16, 16, Fill(16, 16, [](int, int) { return Px{0, 0, 0, 1}; }));
+    probe.Uniform("texel", 1.0f / 16, 1.0f / 16);
+    probe.Uniform("thr", thr);
+    probe.Uniform("decay", 0.92f);
+    probe.Uniform("warm", 1.0f);
+    return probe.Run(16, 16);
+}
+
+TEST_F(FieldPasses, HistoryCountsBlocksNotSingleTexels) {
+    const Px grey{0.5f, 0.5f, 0.5f, 1}, black{0, 0, 0, 1};
+    auto single = History(0.074f, [](int x, int y) { return x == 8 && y == 8; }, grey, black);
+    EXPECT_EQ(At(single, 16, 8, 8)[1], 0.0f);
+    auto block = History(0.074f, [](int x, int y) { return std::abs(x - 8) <= 1 && std::abs(y - 8) <= 1; }, grey,
+                         black);
+    EXPECT_NEAR(At(block, 16, 8, 8)[1], 1.0f, 1e-6);
+    EXPECT_NEAR(At(block, 16, 8, 8)[0], 1.0f, 1e-6);
+    EXPECT_NEAR(At(block, 16, 7, 8)[1], 1.0f, 1e-6) << "six of nine at the block's edge";
+    EXPECT_NEAR(At(block, 16, 7, 7)[1], 0.648f, 1e-5) << "four of nine at its corner";
+
+    // A black texel whose alpha changes by 0.1 counts while thr <= 0.08.
+    const Px faint{0, 0, 0, 0.6f}, less{0, 0, 0, 0.5f};
+    auto wide = [](int x, int y) { return std::abs(x - 8) <= 2 && std::abs(y - 8) <= 2; };
+    EXPECT_NEAR(At(History(0.08f, wide, faint, less), 16, 8, 8)[1], 1.0f, 1e-6);
+    EXPECT_EQ(At(History(0.0801f, wide, faint, less), 16, 8, 8)[1], 0.0f);
+}
+
+}  // namespace
