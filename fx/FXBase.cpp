@@ -4,6 +4,7 @@
 
 #include "fx/pipeline/FrameMath.h"
 #include "vyr_glsl/blit.h"
+#include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/inertia_lowpass.h"
 #include "vyr_glsl/mask_blur.h"
 #include "vyr_glsl/mask_field.h"
@@ -47,8 +48,13 @@ bool FXBase::BuildPassProgram(vyr::gl::Shader& program, const char* fragment) {
 
 bool FXBase::Init() {
     // Programs only: every render target is made by the first frame that needs it.
+    // The pre and state programs run the effect's own code, so they are built
+    // like its main program: effect vertex stage, header and parameter uniforms.
     return BuildPassProgram(maskProgram_, kGlsl_mask_field) && BuildPassProgram(blurProgram_, kGlsl_mask_blur) &&
            (!motionParams || BuildPassProgram(motionProgram_, kGlsl_motion_field)) &&
+           (!usesState || stateProgram_.Compile(GetVertexShader(), BuildFragmentSource(stateSource))) &&
+           (!usesPre || preProgram_.Compile(GetVertexShader(), BuildFragmentSource(preSource))) &&
+           (echoCount <= 0 || BuildPassProgram(copyProgram_, kGlsl_input_copy)) &&
            BuildPassProgram(physicsProgram_, kGlsl_physics) && BuildPassProgram(stabiliseProgram_, kGlsl_stabilise) &&
            BuildPassProgram(smoothProgram_, kGlsl_mask_smooth) &&
            (!genericInertia || BuildPassProgram(inertiaProgram_, kGlsl_inertia_lowpass));
@@ -56,7 +62,8 @@ bool FXBase::Init() {
 
 void FXBase::Clean() {
     for (vyr::gl::Shader* s : {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &stabiliseProgram_,
-                               &smoothProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_})
+                               &smoothProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_, &copyProgram_,
+                               &stateProgram_, &preProgram_})
         s->FreeGLResources();
     fieldRaw_.Release();
     fieldBlur_.Release();
@@ -71,6 +78,15 @@ void FXBase::Clean() {
     revealPair_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
     debris_.Clean();
+    for (auto& t : echoTargets_) t.Release();
+    statePair_.Release();
+    preTarget_.Release();
+    echoWidth_ = echoHeight_ = 0;
+    echoWrite_ = 0;
+    lastCapture_ = -1.0;
+    stateWidth_ = stateHeight_ = 0;
+    lastStateTime_ = -1.0;
+    preWidth_ = preHeight_ = 0;
 
     fieldWidth_ = fieldHeight_ = 0;
     stabWidth_ = stabHeight_ = 0;
@@ -135,6 +151,11 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     RestoreHostViewport(f);
     OnFieldsReady();
 
+    // "hist", "pre" and "state": memory passes of effects that ask for them.
+    if (echoCount > 0) RunEchoCapture(f);
+    if (usesPre) RunPrePass(f);
+    if (usesState) RunStatePasses(f);
+
     // "main", "blit" and "debris".
     if (RunMainPass(f)) RunBlit(f);
     if (f.debris) RunDebris(f);
@@ -168,5 +189,19 @@ FXBase::Inspection FXBase::Inspect() {
     i.frameDt = frameDt_;
     i.beatClock = beatClock_;
     i.amin = last_.amin;
+    i.echoWidth = echoWidth_;
+    i.echoHeight = echoHeight_;
+    i.echoWrite = echoWrite_;
+    for (int k = 0; k < 4; ++k) {
+        i.echoTextures[k] = echoTargets_[k].Texture();
+        i.captureTimes[k] = captureTimes_[k];
+    }
+    i.stateWidth = stateWidth_;
+    i.stateHeight = stateHeight_;
+    i.preWidth = preWidth_;
+    i.preHeight = preHeight_;
+    i.stateTex = statePair_.Newest().Texture();
+    i.preTex = preTarget_.Texture();
+    i.stateDt = stateDt_;
     return i;
 }

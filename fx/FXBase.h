@@ -48,8 +48,16 @@ public:
         double renderScale;
         bool bigOutput, stabRan, historyRan;
         float frameDt, beatClock, amin;
+        // Memory passes.
+        int echoWidth, echoHeight, echoWrite;
+        GLuint echoTextures[4];
+        double captureTimes[4];
+        int stateWidth, stateHeight, preWidth, preHeight;
+        GLuint stateTex, preTex;
+        float stateDt;
     };
     Inspection Inspect();
+    vyr::Debris& DebrisForTesting() { return debris_; }
 
 protected:
     // Called once, last in the effect's constructor. maskKind: 0 a person keyed
@@ -134,6 +142,25 @@ private:
     bool RunMainPass(Frame& f);  // true when a blit must follow
     void RunBlit(Frame& f);
     void RunDebris(Frame& f);
+    void RunEchoCapture(Frame& f);
+    void RunPrePass(Frame& f);
+    void RunStatePasses(Frame& f);
+    // Binds the memory passes' results for the main pass; returns the units bound.
+    unsigned BindMemoryForMain(Frame& f, vyr::gl::Shader& main);
+
+    // Memory passes.
+    vyr::gl::Shader copyProgram_, stateProgram_, preProgram_;
+    vyr::gl::RenderTarget echoTargets_[4];
+    int echoWidth_ = 0, echoHeight_ = 0;
+    int echoWrite_ = 0;
+    double lastCapture_ = -1.0;
+    double captureTimes_[4] = {0, 0, 0, 0};
+    vyr::TargetPair statePair_;
+    int stateWidth_ = 0, stateHeight_ = 0;
+    double lastStateTime_ = -1.0;
+    float stateDt_ = 1.0f / 60.0f;
+    vyr::gl::RenderTarget preTarget_;
+    int preWidth_ = 0, preHeight_ = 0;
 
     // Programs.
     vyr::gl::Shader maskProgram_, blurProgram_, motionProgram_, physicsProgram_, stabiliseProgram_;

@@ -83,6 +83,7 @@ bool FXBase::RunMainPass(Frame& f) {
         main.Set("fxInertiaPre", f.big ? 1.0f : 0.0f);
     }
     if (motionReveal && revealPair_.Newest().Exists()) bind(kRevealUnit, "revealField", revealPair_.Newest().Texture());
+    bound |= BindMemoryForMain(f, main);
 
     glActiveTexture(GL_TEXTURE0);
     if (usesBrand) OnBrandUniforms(main.GetGLID());

@@ -18,6 +18,9 @@ struct EffectSettings {
     bool pre = false;
     bool state = false;
     bool brand = false;
+    int stateIterations = 1;
+    int echoCount = 0;  // echo history when above 0
+    float echoInterval = 0.1f;
 };
 
 class TestEffect : public FXBase {
@@ -25,7 +28,8 @@ public:
     explicit TestEffect(const std::string& source, const EffectSettings& settings = EffectSettings()) {
         for (const auto& p : settings.ownParams) AddParam(p);
         if (settings.pre) EnablePre();
-        if (settings.state) EnableState();
+        if (settings.state) EnableState(1.0f, settings.stateIterations);
+        if (settings.echoCount > 0) EnableHistory(settings.echoCount, settings.echoInterval);
         usesBrand = settings.brand;
         SetupEffect(source, settings.make3D, settings.defaultMaterial, settings.maskKind);
     }
