@@ -105,14 +105,20 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     Frame f;
     f.input = record->inputTextures[0];
 
-    // The host's framebuffer and viewport, put back after every pass.
+    // The host's framebuffer and viewport, put back after every pass; the
+    // plugin's own passes run in a clean state whatever the host left on.
+    hostState_.Capture();
+    hostState_.UseOwnState();
     GLint fbo = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
     f.hostFbo = GLuint(fbo);
     glGetIntegerv(GL_VIEWPORT, f.hostViewport);
 
     const FFGLViewportStruct& viewport = GetViewport();
-    if (!PrepareFieldTargets(vyr::FieldHeight(viewport.width, viewport.height), f.hostFbo)) return FF_FAIL;
+    if (!PrepareFieldTargets(vyr::FieldHeight(viewport.width, viewport.height), f.hostFbo)) {
+        hostState_.Restore();
+        return FF_FAIL;
+    }
 
     const auto scope = GetParam("Scope");
     f.maskMode = (scope && scope->GetValue() < 0.5f) ? 2.0f : ParamValue("Mask_Source", 0.0f);
@@ -160,6 +166,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     if (RunMainPass(f)) RunBlit(f);
     if (f.debris) RunDebris(f);
 
+    hostState_.Restore();
     last_ = f;
     return FF_SUCCESS;
 }

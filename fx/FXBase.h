@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fx/debris/Debris.h"
+#include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
 #include "fx/pipeline/ScratchPool.h"
 #include "platform/ffglqs/Effect.h"
@@ -196,5 +197,6 @@ private:
     float lastBarPhase_ = 0.0f;
     float beatClock_ = 0.0f;
 
+    vyr::HostGlState hostState_;
     Frame last_;  // the previous frame's values, for Inspect()
 };

@@ -86,6 +86,9 @@ bool FXBase::RunMainPass(Frame& f) {
     bound |= BindMemoryForMain(f, main);
 
     glActiveTexture(GL_TEXTURE0);
+    // Drawn straight into the host's framebuffer, the effect lands under the
+    // host's own blending.
+    if (!offscreen) hostState_.UseHostBlending();
     if (usesBrand) OnBrandUniforms(main.GetGLID());
     OnBeforeMainDraw();
     Quad().Draw();
@@ -119,6 +122,7 @@ void FXBase::RunDebris(Frame& f) {
 
 void FXBase::RunBlit(Frame& f) {
     RestoreHostViewport(f);
+    hostState_.UseHostBlending();
     glUseProgram(blitProgram_.GetGLID());
     vyr::gl::BindTexture(0, lowResSlot_.Target()->Texture());
     blitProgram_.Set("src", 0);
