@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fx/pipeline/FrameMath.h"
+#include "plugin/ParamUniforms.h"
 #include "vyr_glsl/blit.h"
 #include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/inertia_lowpass.h"
@@ -37,8 +38,9 @@ void FXBase::EnablePre(float scale, int fixedWidth, int fixedHeight) {
 }
 
 float FXBase::ParamValue(const char* name, float fallback) const {
+    // The same bounds as the shaders see, so no pass computes with NaN.
     for (const auto& p : GetParams())
-        if (p->GetName() == name) return p->GetValue();
+        if (p->GetName() == name) return vyr::ShaderSafe(p->GetValue());
     return fallback;
 }
 

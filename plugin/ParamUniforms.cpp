@@ -39,6 +39,11 @@ void HsvToRgb(float h, float s, float v, float& r, float& g, float& b) {
 
 }  // namespace
 
+float ShaderSafe(float v) {
+    if (!(v == v)) return 0.0f;
+    return v > 1e6f ? 1e6f : (v < -1e6f ? -1e6f : v);
+}
+
 std::string ParamUniformDeclarations(const ParamList& params) {
     std::string out;
     for (size_t i = 0; i < params.size();) {
@@ -66,13 +71,15 @@ void SendParamUniforms(const ParamList& params, gl::Shader& shader) {
     for (size_t i = 0; i < params.size();) {
         const auto& p = *params[i];
         if (IsRgb(params, i)) {
-            glUniform3f(shader.Location(p.GetName()), params[i]->GetValue(), params[i + 1]->GetValue(),
-                        params[i + 2]->GetValue());
+            glUniform3f(shader.Location(p.GetName()), ShaderSafe(params[i]->GetValue()),
+                        ShaderSafe(params[i + 1]->GetValue()), ShaderSafe(params[i + 2]->GetValue()));
             i += 3;
         } else if (IsHsba(params, i)) {
             float r, g, b;
-            HsvToRgb(params[i]->GetValue(), params[i + 1]->GetValue(), params[i + 2]->GetValue(), r, g, b);
-            glUniform4f(shader.Location(p.GetName()), r, g, b, params[i + 3]->GetValue());
+            HsvToRgb(ShaderSafe(params[i]->GetValue()), ShaderSafe(params[i + 1]->GetValue()),
+                     ShaderSafe(params[i + 2]->GetValue()), r, g, b);
+            glUniform4f(shader.Location(p.GetName()), ShaderSafe(r), ShaderSafe(g), ShaderSafe(b),
+                        ShaderSafe(params[i + 3]->GetValue()));
             i += 4;
         } else if (p.GetType() == FF_TYPE_BOOLEAN || p.GetType() == FF_TYPE_EVENT) {
             glUniform1i(shader.Location(p.GetName()), p.GetValue() != 0.0f ? 1 : 0);
@@ -80,7 +87,7 @@ void SendParamUniforms(const ParamList& params, gl::Shader& shader) {
         } else if (p.GetType() == FF_TYPE_BUFFER) {
             i += 1;
         } else {
-            glUniform1f(shader.Location(p.GetName()), p.GetValue());
+            glUniform1f(shader.Location(p.GetName()), ShaderSafe(p.GetValue()));
             i += 1;
         }
     }

@@ -13,6 +13,12 @@ namespace vyr {
 
 using ParamList = std::vector<std::shared_ptr<ffglqs::Param>>;
 
+// A host may send any float for any parameter. Values reach the shaders
+// unchanged within +-1e6 (far beyond every range, so behaviour in range is
+// untouched), larger magnitudes are held there so shader arithmetic cannot
+// overflow, and NaN arrives as 0.
+float ShaderSafe(float v);
+
 // One declaration line per parameter group, in index order: red-green-blue
 // triples become vec3, hue-saturation-brightness-alpha quadruples vec4,
 // booleans and events bool, buffers nothing, everything else float.

@@ -61,7 +61,8 @@ float FrameStep(double hostTime, double& lastTime) {
 }
 
 float SmoothingRate(float strength, float frameDt) {
-    const float base = 0.9f * strength;
+    float base = 0.9f * strength;
+    if (!(base > 0.0f)) base = 0.0f;  // no smoothing; a negative base has no real power
     const float exponent = 60.0f * frameDt;
     return float(1.0 - std::pow(double(base), double(exponent)));
 }

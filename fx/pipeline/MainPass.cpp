@@ -3,6 +3,7 @@
 // reduced-size target that is then upscaled, or into the debris capture.
 #include "fx/FXBase.h"
 #include "fx/pipeline/FrameMath.h"
+#include "plugin/ParamUniforms.h"
 #include "platform/gl/ScopedBindings.h"
 #include "vyr_glsl/blit.h"
 
@@ -74,7 +75,7 @@ bool FXBase::RunMainPass(Frame& f) {
     if (phase < lastBarPhase_ - 0.5f) barCount_ += 1.0f;
     lastBarPhase_ = phase;
     beatClock_ = barCount_ + phase;
-    main.Set("beatClock", beatClock_);
+    main.Set("beatClock", vyr::ShaderSafe(beatClock_));
 
     if (motionParams) bind(kMotionUnit, "motionField", motionPair_.Newest().Texture());
     bind(kPhysUnit, "physField", phys_[physIndex_].Texture());

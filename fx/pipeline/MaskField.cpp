@@ -1,6 +1,8 @@
 // The mask field: where the person is, at 480 pixels wide. A 2 x 2
 // supersampled mask and luma, a small and a large separable blur, then a
 // temporal smoothing that damps keying flicker but takes real changes at once.
+#include <algorithm>
+
 #include "fx/FXBase.h"
 
 void FXBase::RunMaskField(Frame& f) {
@@ -11,7 +13,9 @@ void FXBase::RunMaskField(Frame& f) {
         maskProgram_.Set("maxUV", f.maxU, f.maxV);
         maskProgram_.Set("fieldTexel", tx, ty);
         maskProgram_.Set("maskMode", f.maskMode);
-        maskProgram_.Set("lumaKey", f.lumaKey);
+        // Far outside 0..1 the key's soft band collapses in float precision;
+        // beyond -1..2 every key already means "all" or "nothing".
+        maskProgram_.Set("lumaKey", std::clamp(f.lumaKey, -1.0f, 2.0f));
         pass.Draw();
     }
     {

@@ -9,6 +9,7 @@
 #include "fx/pipeline/FrameMath.h"
 #include "fx/pipeline/MemorySizes.h"
 #include "platform/gl/ScopedBindings.h"
+#include "plugin/ParamUniforms.h"
 
 namespace {
 enum Unit : unsigned { kMaskUnit = 1, kMotionUnit = 3, kPreUnit = 4, kPhysUnit = 5, kStateUnit = 8, kEchoUnit = 9 };
@@ -86,7 +87,7 @@ void FXBase::RunPrePass(Frame& f) {
     preProgram_.Set("maxUV", f.maxU, f.maxV);
     pass.Texture(kMaskUnit, "maskField", fieldPair_.Newest().Texture());
     preProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-    preProgram_.Set("beatClock", barCount_ + GetBarPhase());  // read, not advanced: the main pass counts bars
+    preProgram_.Set("beatClock", vyr::ShaderSafe(barCount_ + GetBarPhase()));  // read, not advanced: the main pass counts bars
     preProgram_.Set("preTexel", 1.0f / float(w), 1.0f / float(h));
     if (motionParams) pass.Texture(kMotionUnit, "motionField", motionPair_.Newest().Texture());
     pass.Texture(kPhysUnit, "physField", phys_[physIndex_].Texture());
@@ -135,7 +136,7 @@ void FXBase::RunStatePasses(Frame& f) {
             stateProgram_.Set("maxUV", f.maxU, f.maxV);
             pass.Texture(kMaskUnit, "maskField", fieldPair_.Newest().Texture());
             stateProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-            stateProgram_.Set("beatClock", barCount_ + GetBarPhase());
+            stateProgram_.Set("beatClock", vyr::ShaderSafe(barCount_ + GetBarPhase()));
             pass.Texture(kStateUnit, "stateTex", statePair_.Newest().Texture());
             stateProgram_.Set("stateTexel", 1.0f / float(w), 1.0f / float(h));
             stateProgram_.Set("stateDt", stateDt_);

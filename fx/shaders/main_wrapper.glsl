@@ -64,4 +64,9 @@ void main()
 #if FX_BRAND
 	fragColor = brandScreen( fragColor, uv0 );
 #endif
+
+	// The Studio 3D rim highlights and out-of-range control values can push
+	// colour beyond alpha or out of 0..1; the host always gets valid
+	// premultiplied colour (valid colour passes unchanged).
+	fragColor = safePM( fragColor );
 }

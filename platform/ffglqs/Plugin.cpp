@@ -115,11 +115,12 @@ std::shared_ptr<Param> Plugin::GetParam(const std::string& name) const {
 void Plugin::SendDefaultUniforms(vyr::gl::Shader& shader) {
     const FFGLViewportStruct& vp = GetViewport();
     glUniform2f(shader.Location("resolution"), float(vp.width), float(vp.height));
-    glUniform1f(shader.Location("time"), clock_.Time());
-    glUniform1f(shader.Location("deltaTime"), clock_.DeltaTime());
+    // Host time and tempo can be any float; the shaders get finite values.
+    glUniform1f(shader.Location("time"), vyr::ShaderSafe(clock_.Time()));
+    glUniform1f(shader.Location("deltaTime"), vyr::ShaderSafe(clock_.DeltaTime()));
     glUniform1i(shader.Location("frame"), clock_.Frame());
-    glUniform1f(shader.Location("bpm"), GetBpm());
-    glUniform1f(shader.Location("phase"), GetBarPhase());
+    glUniform1f(shader.Location("bpm"), vyr::ShaderSafe(GetBpm()));
+    glUniform1f(shader.Location("phase"), vyr::ShaderSafe(GetBarPhase()));
 }
 
 void Plugin::SendParams(vyr::gl::Shader& shader) { vyr::SendParamUniforms(params_, shader); }
