@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "diagnostics/PassTimer.h"
 #include "fx/pipeline/FrameMath.h"
 #include "plugin/ParamUniforms.h"
 #include "vyr_glsl/blit.h"
@@ -80,6 +81,7 @@ void FXBase::Clean() {
     revealPair_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
     debris_.Clean();
+    vyr::diag::PerfRelease(perf_);
     for (auto& t : echoTargets_) t.Release();
     statePair_.Release();
     preTarget_.Release();
@@ -127,6 +129,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     f.lumaKey = ParamValue("Luma_Key", 0.12f);
 
     const int vw = f.hostViewport[2], vh = f.hostViewport[3];
+    vyr::diag::PerfFrameBegin(perf_);
     const auto renderScale = GetParam("Render_Scale");
     f.scale = vyr::RenderScale(renderScale != nullptr, renderScale ? renderScale->GetValue() : 0.0f, vw, vh);
     f.renderWidth = vyr::RenderSide(vw, f.scale);
@@ -150,6 +153,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     }
 
     // "fields": mask, motion and body physics at field size.
+    vyr::diag::PassTimerBegin(vyr::diag::kPassFields);
     RunMaskField(f);
     if (motionParams) RunMotionField(f);
     frameDt_ = vyr::FrameStep(GetHostTime(), lastPhysicsTime_);
@@ -160,15 +164,24 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     OnFieldsReady();
 
     // "hist", "pre" and "state": memory passes of effects that ask for them.
+    vyr::diag::PassTimerBegin(vyr::diag::kPassHist);
     if (echoCount > 0) RunEchoCapture(f);
+    vyr::diag::PassTimerBegin(vyr::diag::kPassPre);
     if (usesPre) RunPrePass(f);
+    vyr::diag::PassTimerBegin(vyr::diag::kPassState);
     if (usesState) RunStatePasses(f);
 
     // "main", "blit" and "debris".
-    if (RunMainPass(f)) RunBlit(f);
+    vyr::diag::PassTimerBegin(vyr::diag::kPassMain);
+    const bool blit = RunMainPass(f);
+    vyr::diag::PassTimerBegin(vyr::diag::kPassBlit);
+    if (blit) RunBlit(f);
+    vyr::diag::PassTimerBegin(vyr::diag::kPassDebris);
     if (f.debris) RunDebris(f);
 
     hostState_.Restore();
+    vyr::diag::PassTimerReport();
+    vyr::diag::PerfFrameEnd(perf_, vw, vh, f.scale);
     last_ = f;
     return FF_SUCCESS;
 }

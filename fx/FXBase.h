@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "diagnostics/PerfLog.h"
 #include "fx/debris/Debris.h"
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
@@ -198,5 +199,6 @@ private:
     float beatClock_ = 0.0f;
 
     vyr::HostGlState hostState_;
+    vyr::diag::PerfState perf_;
     Frame last_;  // the previous frame's values, for Inspect()
 };

@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, and
 # only those that are missing (so a prepared machine costs nothing).
+#
+#   scripts/setup.sh                    the Linux build, its tests, the demo
+#   scripts/setup.sh --windows          also the Windows DLL: the mingw-w64
+#                                       cross compiler and GoogleTest's sources
+#   scripts/setup.sh --windows --wine   also Wine on a virtual X server, to run
+#                                       the Windows tests
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +15,25 @@ PACKAGES=(
   libpng-dev libgtest-dev libcli11-dev
   glslang-tools
 )
+
+# The Windows build compiles with posix threads (std::mutex needs them) and
+# builds GoogleTest and GLEW from Debian's own sources.
+WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  googletest xz-utils
+)
+# Wine draws through Mesa (llvmpipe) into an X display, which Xvfb supplies.
+WINE_PACKAGES=(
+  wine wine64 xvfb xauth libgl1 libgl1-mesa-dri
+)
+
+for arg in "$@"; do
+  case "$arg" in
+    --windows) PACKAGES+=("${WINDOWS_PACKAGES[@]}") ;;
+    --wine) PACKAGES+=("${WINE_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--windows] [--wine]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

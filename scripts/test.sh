@@ -1,9 +1,34 @@
 #!/usr/bin/env bash
 # Fresh machine to passing tests: installs what is missing, builds, runs the
-# whole suite with CTest.
+# whole suite with CTest, twice:
+#   - the Linux build in build/ (or $BUILD_DIR), which also checks the export
+#     and import tables of the Windows DLL;
+#   - the Windows build in build-win/ (or $WIN_BUILD_DIR), made with mingw-w64,
+#     whose end-to-end suite runs the DLL under Wine.
+# Fails when either fails; the last lines are the Windows suite's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
-cd "${BUILD_DIR:-build}"
-ctest --output-on-failure -j2
+BUILD_DIR=${BUILD_DIR:-build}
+WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
+export BUILD_DIR
+
+scripts/setup.sh --windows --wine
+
+failed=()
+# The Windows DLL first: the Linux suite reads its tables.
+win_built=1
+BUILD_DIR=$WIN_BUILD_DIR scripts/build-windows.sh --all || { win_built=0; failed+=("Windows build"); }
+
+if scripts/build.sh -DVYR_WINDOWS_DLL="$(realpath -m "$WIN_BUILD_DIR")/Vyr_Brush.dll"; then
+  (cd "$BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("Linux suite")
+else
+  failed+=("Linux build")
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "scripts/test.sh: failed so far: ${failed[*]}" >&2
+fi
+if [ $win_built -eq 1 ]; then
+  (cd "$WIN_BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("Windows suite")
+fi
+[ ${#failed[@]} -eq 0 ]

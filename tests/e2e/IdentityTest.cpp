@@ -100,6 +100,9 @@ TEST_F(PluginTest, InputStatusAndHostRequestsOnAnInstance) {
     EXPECT_EQ(host().deinstantiate(instance), FF_SUCCESS);
 }
 
+#if !defined(_WIN32)
+// The Windows DLL's export table is read on the build machine instead
+// (cmake/CheckWindowsDll.cmake): there is no nm to run under Wine.
 TEST_F(PluginTest, OnlyTheTwoEntryPointsAreExported) {
     std::string cmd = "nm -D --defined-only '" + vyrhost::DefaultPluginPath() + "'";
     FILE* pipe = popen(cmd.c_str(), "r");
@@ -113,5 +116,6 @@ TEST_F(PluginTest, OnlyTheTwoEntryPointsAreExported) {
     ASSERT_EQ(pclose(pipe), 0) << cmd;
     EXPECT_EQ(symbols, (std::set<std::string>{"SetLogCallback", "plugMain"}));
 }
+#endif
 
 }  // namespace

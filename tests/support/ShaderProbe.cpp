@@ -1,15 +1,26 @@
 #include "support/ShaderProbe.h"
 
+#include "fx/EffectAssembly.h"
+#include "fx/SafeCalls.h"
 #include "platform/gl/ScopedBindings.h"
+#include "vyr_glsl/common.h"
+#include "vyr_glsl/fx_math.h"
+#include "vyr_glsl/main_prelude.h"
 
 namespace vyrtest {
 
 ShaderProbe::ShaderProbe(const std::string& probeBody, const EffectSettings& settings) {
-    const std::string source =
-        "\n" + probeBody + "\nvoid main()\n{\n\tfragColor = probe( int( gl_FragCoord.x ) );\n}\n";
-    effect_ = std::make_unique<TestEffect>(source, settings);
+    // The library exactly as effect programs get it (switches, prelude, fx
+    // wrappers, the rewritten library), but a main of its own: the probe's
+    // values must reach the float target unclamped.
+    effect_ = std::make_unique<TestEffect>(PassThroughSource(), settings);
     if (auto inertia = effect_->GetParam("Inertia")) inertia->SetValue(0.0f);
-    shader_.Compile(effect_->GetVertexShader(), effect_->MainFragmentSource());
+    vyr::FeatureSwitches switches;
+    switches.make3D = settings.make3D;
+    const std::string base = vyr::SwitchBlock(switches) + kGlsl_main_prelude + kGlsl_fx_math +
+                             vyr::SafeCalls(std::string(kGlsl_common) + "\n" + probeBody +
+                                            "\nvoid main()\n{\n\tfragColor = probe( int( gl_FragCoord.x ) );\n}\n");
+    shader_.Compile(effect_->GetVertexShader(), effect_->BuildFragmentSource(base));
     quad_.Initialise();
 }
 

@@ -1,6 +1,6 @@
-// Evaluates shader-library functions on the GPU: a probe effect defines
-// `vec4 probe( int i )`, the framework assembles it like any effect's main
-// program, and pixel i of a float target receives probe( i ).
+// Evaluates shader-library functions on the GPU: a probe text defines
+// `vec4 probe( int i )`, compiled with the library the way effect programs
+// are, and pixel i of a float target receives probe( i ).
 #pragma once
 
 #include <array>

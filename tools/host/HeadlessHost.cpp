@@ -45,7 +45,33 @@ bool LoadGlEntryPoints(int major, int minor, std::string& error) {
     return true;
 }
 
+// Every GL error and high-severity driver message, wherever in the process it
+// is raised, lands here and is reported by the next host call's check.
+std::vector<std::string>& DebugMessages() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void GLAPIENTRY OnDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
+                               const GLchar* message, const void*) {
+    if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
+    if (DebugMessages().size() < 64) DebugMessages().push_back(std::string("GL debug: ") + (message ? message : ""));
+}
+
+void InstallDebugOutput() {
+    if (!glDebugMessageCallback) return;
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);  // reported inside the call that raised it
+    glDebugMessageCallback(&OnDebugMessage, nullptr);
+}
+
 }  // namespace
+
+std::vector<std::string> TakeGlDebugMessages() {
+    std::vector<std::string> out;
+    out.swap(DebugMessages());
+    return out;
+}
 
 GlContext::GlContext(int major, int minor) {
     platform::NativeContext native;
@@ -53,6 +79,7 @@ GlContext::GlContext(int major, int minor) {
     display_ = native.display;
     context_ = native.context;
     if (!LoadGlEntryPoints(major, minor, error_)) return;
+    InstallDebugOutput();
     ok_ = true;
 }
 
@@ -246,6 +273,8 @@ void Host::prepare() {
 void Host::check(uint32_t code) {
     const int viewport[4] = {vx_, vy_, vw_, vh_};
     for (const std::string& line : CheckDefaultState(fbo_, viewport))
+        violations_.push_back("code " + std::to_string(code) + ": " + line);
+    for (const std::string& line : TakeGlDebugMessages())
         violations_.push_back("code " + std::to_string(code) + ": " + line);
 }
 

@@ -182,4 +182,9 @@ private:
 // pending GL error. Empty when the state is clean.
 std::vector<std::string> CheckDefaultState(unsigned expectFbo, const int expectViewport[4]);
 
+// GL errors and high-severity messages the driver reported through debug
+// output since the last call (every context this library creates has it on);
+// the host's check reports them as violations.
+std::vector<std::string> TakeGlDebugMessages();
+
 }  // namespace vyrhost

@@ -135,6 +135,9 @@ bool CreateGlContext(int major, int minor, NativeContext& out, std::string& erro
                                minor,
                                EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               // A debug context reports every GL error through debug output.
+                               EGL_CONTEXT_OPENGL_DEBUG,
+                               EGL_TRUE,
                                EGL_NONE};
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, ctxAttrs);
     if (ctx == EGL_NO_CONTEXT)
