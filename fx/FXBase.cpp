@@ -73,6 +73,7 @@ void FXBase::Clean() {
     inertiaTarget_.Release();
     fieldPair_.Release();
     motionPair_.Release();
+    ReleasePhysicsFramebuffers();
     for (int k = 0; k < 2; ++k) {
         phys_[k].Release();
         spring_[k].Release();

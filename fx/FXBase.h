@@ -135,6 +135,7 @@ private:
 
     // Frame steps, each in the file named for it under fx/pipeline/.
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
+    void ReleasePhysicsFramebuffers();
     void RunStabilisation(Frame& f);
     void RunMotionHistory(Frame& f);
     void RunMaskField(Frame& f);
@@ -175,6 +176,9 @@ private:
     vyr::TargetPair fieldPair_, motionPair_;
     // physPair and springPair share one index.
     vyr::gl::RenderTarget phys_[2], spring_[2];
+    // Framebuffers with spring_[k] and phys_[k] both attached, so one physics
+    // pass writes the pair (0: unavailable, two passes instead).
+    GLuint physBoth_[2] = {0, 0};
     int physIndex_ = 0;
     int fieldWidth_ = 0, fieldHeight_ = 0;
     vyr::WarmUp fieldWarm_, motionWarm_, physicsWarm_, stabWarm_, historyWarm_;

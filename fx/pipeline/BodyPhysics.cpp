@@ -8,8 +8,13 @@
 void FXBase::RunBodyPhysics(Frame& f) {
     const int i = physIndex_;
     vyr::gl::RenderTarget* targets[2] = {&spring_[i ^ 1], &phys_[i ^ 1]};
-    for (int stage = 0; stage < 2; ++stage) {
-        auto pass = Pass(*targets[stage], physicsProgram_, f);
+    // Both stages compute the same step; with both targets on one framebuffer
+    // a single pass stores the pair and the work is done once.
+    const GLuint both = physBoth_[i ^ 1];
+    const int stages = both ? 1 : 2;
+    for (int stage = 0; stage < stages; ++stage) {
+        vyr::PassScope pass(both ? both : targets[stage]->Fbo(), fieldWidth_, fieldHeight_, physicsProgram_, Quad(),
+                            f.hostFbo);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
         pass.Texture(1, "physTex", phys_[i].Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());

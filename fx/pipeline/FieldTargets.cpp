@@ -18,7 +18,31 @@ void ClearToZero(const vyr::gl::RenderTarget& t) {
     glClearBufferfv(GL_COLOR, 0, zero);
 }
 
+// A framebuffer writing spring (attachment 0) and physics (attachment 1) at
+// once; 0 when the driver will not have it.
+GLuint PairFramebuffer(const vyr::gl::RenderTarget& spring, const vyr::gl::RenderTarget& phys) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, spring.Texture(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, phys.Texture(), 0);
+    static const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
+    glDrawBuffers(2, buffers);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &fbo);
+        fbo = 0;
+    }
+    return fbo;
+}
+
 }  // namespace
+
+void FXBase::ReleasePhysicsFramebuffers() {
+    for (GLuint& fbo : physBoth_) {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        fbo = 0;
+    }
+}
 
 bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     const int w = vyr::kFieldWidth, h = fieldHeight;
@@ -39,12 +63,14 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
             motionWarm_.Restart();
         }
     }
+    ReleasePhysicsFramebuffers();
     for (int k = 0; ok && k < 2; ++k) {
         ok = Recreate(phys_[k], w, h) && Recreate(spring_[k], w, h);
         if (ok && k == 0 && genericInertia) ok = Recreate(inertiaTarget_, w, h);
         if (ok) {
             ClearToZero(phys_[k]);
             ClearToZero(spring_[k]);
+            physBoth_[k] = PairFramebuffer(spring_[k], phys_[k]);
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, hostFbo);

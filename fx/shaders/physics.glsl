@@ -1,8 +1,9 @@
 #version 410 core
-// Body physics, run twice per frame with the same inputs: stage 0 writes the
-// spring velocity and this frame's signal (the next frame's temporal
-// reference), stage 1 writes the body velocity and the spring displacement.
-// Both stages compute the same spring step; each pass can only write one RGBA.
+// Body physics. Stage 0 writes the spring velocity and this frame's signal
+// (the next frame's temporal reference), stage 1 the body velocity and the
+// spring displacement. With two colour targets bound, one pass at stage 0
+// writes both: the second output always carries stage 1's result. Where only
+// one target can be bound the program runs once per stage.
 uniform sampler2D fieldTex; // this frame's smoothed mask field
 uniform sampler2D physTex;  // previous rg body velocity, ba displacement
 uniform sampler2D physVTex; // previous rg spring velocity, b/a previous signal parts
@@ -13,7 +14,8 @@ uniform float inertia;
 uniform float stage;
 
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 fragColor;
+layout( location = 1 ) out vec4 physOut;
 
 // The small-blurred mask with a quarter of the luma, so texture inside the
 // body carries motion too.
@@ -93,6 +95,7 @@ void main()
 	vec2 sv = Vp.rg + ( -101.0 * Pp.ba - c * Vp.rg - acc * 3.0 * inertia ) * dt;
 	vec2 D = clamp( Pp.ba + sv * dt, -0.08, 0.08 );
 
+	physOut = vec4( vel, D * warm );
 	if ( stage < 0.5 )
 		fragColor = vec4( sv * warm, F.g, F.a );
 	else
