@@ -1,13 +1,224 @@
 #include "fx/debris/Debris.h"
 
+#include <cmath>
+
+#include "fx/pipeline/HostGlState.h"
+#include "fx/pipeline/PassKit.h"
+#include "vyr_glsl/debris_atlas.h"
+#include "vyr_glsl/debris_render.h"
+#include "vyr_glsl/debris_sim.h"
+#include "vyr_glsl/pass_vertex.h"
+
 namespace vyr {
 
-bool Debris::Prepare(int w, int h) { return false; }
+namespace {
 
-void Debris::Step(const DebrisFrame&, const gl::ScreenQuad&) {}
+// A fragment text that cannot compile, for the program-failure test seam.
+const char* const kBrokenFragment =
+    "#version 410 core\nout vec4 fragColor;\nvoid main()\n{\n\tfragColor = notDeclared;\n}\n";
+
+// Sets every uniform of the simulation program except `stage`. Names are
+// literals: the location cache finds them without building strings.
+void SetSimulationUniforms(gl::Shader& p, const DebrisFrame& f, const DebrisMaterial& m, float seed, float aspect,
+                           bool motion) {
+    p.Set("useMotion", motion ? 1.0f : 0.0f);
+    p.Set("dt", f.dt);
+    p.Set("amount", f.amount);
+    p.Set("inertia", f.inertia);
+    p.Set("seed", seed);
+    p.Set("aspect", aspect);
+    p.Set("mG", m.mG);
+    p.Set("mTau", m.mTau);
+    p.Set("mInherit", m.mInherit);
+    p.Set("mPop", m.mPop);
+    p.Set("mSpin", m.mSpin);
+    p.Set("mLife", m.mLife);
+    p.Set("mSizeMin", m.mSizeMin);
+    p.Set("mSizeMax", m.mSizeMax);
+    p.Set("mSpawn", m.mSpawn);
+    p.Set("mDrip", m.mDrip);
+    p.Set("mTurb", m.mTurb);
+    p.Set("mSizeBy", m.mSizeBy);
+    p.Set("mRest", m.mRest);
+    p.Set("mFric", m.mFric);
+    p.Set("mCollide", f.collide * m.collide);
+    p.Set("mFloor", f.ground);
+}
+
+void SetRenderUniforms(gl::Shader& p, const DebrisFrame& f, const DebrisMaterial& m, float ptime, float aspect) {
+    p.Set("lastDt", f.dt);
+    p.Set("aspect", aspect);
+    p.Set("ptime", ptime);
+    p.Set("mLife", m.mLife);
+    p.Set("mStretch", m.mStretch);
+    p.Set("mExpand", m.mExpand);
+    p.Set("mTwinkle", m.mTwinkle);
+    p.Set("mAdditive", m.mAdditive);
+    p.Set("mQuant", m.mQuant);
+    p.Set("mFlutA", m.mFlutA);
+    p.Set("mFlutW", m.mFlutW);
+    p.Set("mShape", int(m.mShape));
+}
+
+}  // namespace
+
+bool Debris::TargetsReady() const {
+    for (int copy = 0; copy < 2; ++copy) {
+        for (int s = 0; s < kStages; ++s)
+            if (!state_[copy][s].Exists()) return false;
+        if (!atlas_[copy].Exists()) return false;
+    }
+    return true;
+}
+
+bool Debris::BuildPrograms() {
+    const char* sim = breakPrograms_ ? kBrokenFragment : kGlsl_debris_sim;
+    const bool ok = simProgram_.Compile(kGlsl_pass_vertex, sim) &&
+                    renderProgram_.Compile(kGlsl_pass_vertex, kGlsl_debris_render) &&
+                    atlasProgram_.Compile(kGlsl_pass_vertex, kGlsl_debris_atlas);
+    if (!ok) {
+        simProgram_.FreeGLResources();
+        renderProgram_.FreeGLResources();
+        atlasProgram_.FreeGLResources();
+        programsFailed_ = true;
+    }
+    return ok;
+}
+
+// A set that failed part-way keeps the targets it made (a failure only costs
+// this frame); the next attempt makes just the missing ones. Debris is never
+// active on an incomplete set, because Prepare checks all ten every frame, and
+// the set is cleared only once it is complete, so pieces always start dead
+// and the atlas transparent, whichever attempt finished the set.
+bool Debris::CreateTargets() {
+    int n = 0;
+    auto make = [&](gl::RenderTarget& t, int w, int h, GLenum format) {
+        const int index = n++;
+        if (t.Exists()) return true;
+        if (index == failTargetAt_) {
+            failTargetAt_ = -1;
+            return false;
+        }
+        return t.Create(w, h, format);
+    };
+    for (int copy = 0; copy < 2; ++copy) {
+        for (int s = 0; s < kStages; ++s)
+            if (!make(state_[copy][s], kPieces, 1, GL_RGBA32F)) return false;
+        if (!make(atlas_[copy], kAtlasWidth, kAtlasHeight, GL_RGBA8)) return false;
+    }
+
+    // glClearBufferfv leaves the host's clear colour alone.
+    GLint prevFbo = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    static const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    auto clear = [&](const gl::RenderTarget& t) {
+        glBindFramebuffer(GL_FRAMEBUFFER, t.Fbo());
+        glViewport(0, 0, t.Width(), t.Height());
+        glClearBufferfv(GL_COLOR, 0, zero);
+    };
+    for (int copy = 0; copy < 2; ++copy) {
+        for (int s = 0; s < kStages; ++s) clear(state_[copy][s]);
+        clear(atlas_[copy]);
+    }
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
+    return true;
+}
+
+void Debris::ReleaseTargets() {
+    for (int copy = 0; copy < 2; ++copy) {
+        for (int s = 0; s < kStages; ++s) state_[copy][s].Release();
+        atlas_[copy].Release();
+    }
+}
+
+bool Debris::Prepare(int w, int h) {
+    if (w <= 0 || h <= 0) return false;
+    if (!simProgram_.IsReady() || !renderProgram_.IsReady() || !atlasProgram_.IsReady()) {
+        if (programsFailed_ || !BuildPrograms()) return false;
+    }
+    if (!AcquireScratchTarget(captureSlot_, w, h)) return false;
+    const bool ready = TargetsReady();
+    if (ready && w == captureWidth_ && h == captureHeight_) return true;
+    // The state does not depend on the frame size (positions are in uv), so a
+    // new size only needs the capture target acquired above.
+    if (!ready && !CreateTargets()) return false;
+    captureWidth_ = w;
+    captureHeight_ = h;
+    return true;
+}
+
+void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
+    const gl::RenderTarget* capture = Capture();
+    if (!capture || !capture->Exists() || !simProgram_.IsReady() || !renderProgram_.IsReady() ||
+        !atlasProgram_.IsReady() || !TargetsReady())
+        return;
+
+    const float aspect = captureHeight_ > 0 ? float(captureWidth_) / float(captureHeight_) : 1.7778f;
+    ++counter_;
+    ptime_ = std::fmod(ptime_ + frame.dt, 4096.0f);
+    const float seed = float(counter_ % 9973u) * 0.61803f + 1.0f;
+    const DebrisMaterial& m = kDebrisMaterials[DebrisMaterialRow(frame.material, frame.defaultMaterial)];
+    const bool motion = frame.motionField != 0;
+    const int next = cur_ ^ 1;
+
+    // Four passes with identical inputs; each keeps one quarter of the new state.
+    for (int s = 0; s < kStages; ++s) {
+        const gl::RenderTarget& target = state_[next][s];
+        PassScope pass(target.Fbo(), target.Width(), target.Height(), simProgram_, quad, frame.hostFbo);
+        pass.Texture(0, "fxTex", capture->Texture());
+        pass.Texture(1, "s0Tex", state_[cur_][0].Texture());
+        pass.Texture(2, "s1Tex", state_[cur_][1].Texture());
+        pass.Texture(3, "s2Tex", state_[cur_][2].Texture());
+        pass.Texture(7, "s3Tex", state_[cur_][3].Texture());
+        pass.Texture(4, "physTex", frame.physField);
+        pass.Texture(5, "fieldTex", frame.maskField);
+        pass.Texture(6, "motionTex", motion ? frame.motionField : frame.maskField);
+        SetSimulationUniforms(simProgram_, frame, m, seed, aspect, motion);
+        simProgram_.Set("stage", float(s));
+        pass.Draw();
+    }
+
+    // Newborn pieces take their square of this frame's picture.
+    {
+        const gl::RenderTarget& target = atlas_[next];
+        PassScope pass(target.Fbo(), target.Width(), target.Height(), atlasProgram_, quad, frame.hostFbo);
+        pass.Texture(0, "fxTex", capture->Texture());
+        pass.Texture(1, "prevAtlas", atlas_[cur_].Texture());
+        pass.Texture(2, "s0Tex", state_[next][0].Texture());
+        pass.Texture(3, "s2Tex", state_[next][2].Texture());
+        atlasProgram_.Set("aspect", aspect);
+        pass.Draw();
+    }
+
+    cur_ = next;
+
+    // Effect and pieces into the host's framebuffer; blending is the host's.
+    if (frame.hostState) frame.hostState->UseHostBlending();
+    {
+        const GLint* vp = frame.hostViewport;
+        PassScope pass(frame.hostFbo, vp[2], vp[3], renderProgram_, quad, frame.hostFbo);
+        glViewport(vp[0], vp[1], vp[2], vp[3]);
+        pass.Texture(0, "fxTex", capture->Texture());
+        pass.Texture(1, "atlasTex", atlas_[cur_].Texture());
+        pass.Texture(2, "s0Tex", state_[cur_][0].Texture());
+        pass.Texture(3, "s1Tex", state_[cur_][1].Texture());
+        pass.Texture(4, "s2Tex", state_[cur_][2].Texture());
+        pass.Texture(5, "s3Tex", state_[cur_][3].Texture());
+        SetRenderUniforms(renderProgram_, frame, m, ptime_, aspect);
+        pass.Draw();
+    }
+}
 
 void Debris::Clean() {
+    simProgram_.FreeGLResources();
+    renderProgram_.FreeGLResources();
+    atlasProgram_.FreeGLResources();
+    programsFailed_ = false;
     ReleaseScratchTarget(captureSlot_);
+    ReleaseTargets();
     captureWidth_ = captureHeight_ = 0;
 }
 

@@ -4,12 +4,17 @@
 // piece's state lives in one texel of four 96 x 1 float targets.
 #pragma once
 
+#include <cstdint>
+
+#include "fx/debris/Materials.h"
 #include "fx/pipeline/ScratchPool.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/gl/ScreenQuad.h"
 #include "platform/gl/Shader.h"
 
 namespace vyr {
+
+class HostGlState;
 
 // What one debris step needs from the frame.
 struct DebrisFrame {
@@ -25,10 +30,17 @@ struct DebrisFrame {
     float ground = 1.0f;    // "Ground"
     int material = 0;       // "Material" index, rounded
     int defaultMaterial = 0;
+    // When given, the host's blending is handed back just for the final draw
+    // into its framebuffer; the simulation and atlas passes run without it.
+    HostGlState* hostState = nullptr;
 };
 
 class Debris {
 public:
+    static constexpr int kPieces = 96;
+    static constexpr int kStages = 4;
+    static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
+
     // Makes everything a debris frame needs at render size w x h: the programs
     // (once; a failure keeps debris off until Clean), the shared capture target
     // and the ten state and atlas targets. False: no debris this frame.
@@ -44,9 +56,49 @@ public:
     // Frees every GL object; pieces start dead on the next context.
     void Clean();
 
+    // For tests and diagnostics.
+    GLuint StateTexture(int copy, int stage) const { return state_[copy & 1][stage & 3].Texture(); }
+    GLuint AtlasTexture(int copy) const { return atlas_[copy & 1].Texture(); }
+    int CurrentCopy() const { return cur_; }
+    GLuint CaptureTexture() const { return Capture() ? Capture()->Texture() : 0; }
+    int CaptureWidth() const { return captureWidth_; }
+    int CaptureHeight() const { return captureHeight_; }
+    bool ProgramsFailed() const { return programsFailed_; }
+    bool TargetsReady() const;
+    float Clock() const { return ptime_; }
+    uint32_t FrameCounter() const { return counter_; }
+    // Uniform-location lookups made so far; steady-state steps make none.
+    unsigned UniformLookups() const {
+        return simProgram_.LookupCount() + renderProgram_.LookupCount() + atlasProgram_.LookupCount();
+    }
+
+    // Test seams: make creation of the n-th debris target of the next set fail
+    // (-1: never), or build the programs from a broken text, to exercise the
+    // failure paths that a healthy driver never takes.
+    void FailTargetCreationForTesting(int n) { failTargetAt_ = n; }
+    void BreakProgramsForTesting(bool broken) { breakPrograms_ = broken; }
+
 private:
+    bool BuildPrograms();
+    bool CreateTargets();
+    void ReleaseTargets();
+
+    gl::Shader simProgram_, renderProgram_, atlasProgram_;
+    bool programsFailed_ = false;
+
     ScratchSlot captureSlot_;
     int captureWidth_ = 0, captureHeight_ = 0;
+
+    // [copy][stage]; copy cur_ holds the latest state and atlas.
+    gl::RenderTarget state_[2][kStages];
+    gl::RenderTarget atlas_[2];
+    int cur_ = 0;
+
+    float ptime_ = 0.0f;    // debris clock, wrapped at 4096 s
+    uint32_t counter_ = 0;  // debris steps taken; wraps harmlessly
+
+    int failTargetAt_ = -1;
+    bool breakPrograms_ = false;
 };
 
 }  // namespace vyr

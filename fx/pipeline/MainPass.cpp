@@ -118,6 +118,7 @@ void FXBase::RunDebris(Frame& f) {
     d.ground = ParamValue("Ground", 1.0f);
     d.material = vyr::RoundToInt(ParamValue("Material", 0.0f));
     d.defaultMaterial = defaultMaterial;
+    d.hostState = &hostState_;  // its final draw lands under the host's blending
     debris_.Step(d, Quad());
 }
 

@@ -60,15 +60,18 @@ TEST(Instantiate, ABrokenEffectReportsItsShaderErrorOnStdoutAndFails) {
     vyrtest::ExpectCleanContract(host);
 }
 
-// Writes the standard uniforms into two pixels: (time, deltaTime, frame, bpm)
-// on the left half and (resolution, phase, 1) on the right.
+// Writes the standard uniforms, scaled into 0..1 (the host receives valid
+// premultiplied colour), into three opaque pixels: (time, deltaTime,
+// frame / 10), (resolution / 1000, phase) and (bpm / 1000).
 const char* const kUniformProbe = R"(
 void main()
 {
 	if ( gl_FragCoord.x < 1.0 )
-		fragColor = vec4( time, deltaTime, float( frame ), bpm );
+		fragColor = vec4( time, deltaTime, float( frame ) / 10.0, 1.0 );
+	else if ( gl_FragCoord.x < 2.0 )
+		fragColor = vec4( resolution / 1000.0, phase, 1.0 );
 	else
-		fragColor = vec4( resolution, phase, 1.0 );
+		fragColor = vec4( bpm / 1000.0, 0.0, 0.0, 1.0 );
 }
 )";
 
@@ -76,9 +79,9 @@ TEST(StandardUniforms, FollowHostTimeBeatAndViewportStoredBetweenFrames) {
     VYR_REQUIRE_GL();
     vyr::FrameClock::SetDemoClockForTesting(1);
     ScopedTestPlugin plugin(kUniformProbe);
-    vyrtest::FloatTarget target(2, 1);
+    vyrtest::FloatTarget target(3, 1);
     vyrhost::Host host(&DispatchHostRequest);
-    host.setTarget(target.Fbo(), 0, 0, 2, 1);
+    host.setTarget(target.Fbo(), 0, 0, 3, 1);
 
     void* instance = host.instantiate(320, 180);
     ASSERT_NE(instance, nullptr);
@@ -88,11 +91,11 @@ TEST(StandardUniforms, FollowHostTimeBeatAndViewportStoredBetweenFrames) {
     auto px = target.Read();
     EXPECT_FLOAT_EQ(px[0], 0.0f);  // time
     EXPECT_FLOAT_EQ(px[1], 0.0f);  // deltaTime
-    EXPECT_FLOAT_EQ(px[2], 1.0f);  // frame
-    EXPECT_FLOAT_EQ(px[3], 120.0f);
-    EXPECT_FLOAT_EQ(px[4], 320.0f);
-    EXPECT_FLOAT_EQ(px[5], 180.0f);
+    EXPECT_FLOAT_EQ(px[2], 0.1f);  // frame 1
+    EXPECT_FLOAT_EQ(px[4], 0.32f);
+    EXPECT_FLOAT_EQ(px[5], 0.18f);
     EXPECT_FLOAT_EQ(px[6], 0.0f);
+    EXPECT_FLOAT_EQ(px[8], 0.12f);  // bpm 120
 
     // Requests between frames only store values; the next frame reads them.
     EXPECT_EQ(host.setTime(instance, 0.1), FF_SUCCESS);
@@ -104,11 +107,11 @@ TEST(StandardUniforms, FollowHostTimeBeatAndViewportStoredBetweenFrames) {
     px = target.Read();
     EXPECT_NEAR(px[0], 0.1f, 1e-6);
     EXPECT_NEAR(px[1], 0.1f, 1e-6);
-    EXPECT_FLOAT_EQ(px[2], 2.0f);
-    EXPECT_FLOAT_EQ(px[3], 128.0f);
-    EXPECT_FLOAT_EQ(px[4], 640.0f);
-    EXPECT_FLOAT_EQ(px[5], 360.0f);
+    EXPECT_FLOAT_EQ(px[2], 0.2f);
+    EXPECT_FLOAT_EQ(px[4], 0.64f);
+    EXPECT_FLOAT_EQ(px[5], 0.36f);
     EXPECT_FLOAT_EQ(px[6], 0.25f);
+    EXPECT_FLOAT_EQ(px[8], 0.128f);
 
     EXPECT_EQ(host.deinstantiate(instance), FF_SUCCESS);
     vyr::FrameClock::SetDemoClockForTesting(-1);

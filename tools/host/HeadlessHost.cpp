@@ -55,6 +55,9 @@ std::vector<std::string>& DebugMessages() {
 void GLAPIENTRY OnDebugMessage(GLenum source, GLenum type, GLuint id, GLenum severity, GLsizei length,
                                const GLchar* message, const void*) {
     if (type != GL_DEBUG_TYPE_ERROR && severity != GL_DEBUG_SEVERITY_HIGH) return;
+    // A shader that fails to compile is reported by the plugin itself (and is
+    // what some tests provoke); the GL error of using it would still show.
+    if (source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
     if (DebugMessages().size() < 64) DebugMessages().push_back(std::string("GL debug: ") + (message ? message : ""));
 }
 
