@@ -7,6 +7,8 @@
 #                                       cross compiler and GoogleTest's sources
 #   scripts/setup.sh --windows --wine   also Wine on a virtual X server, to run
 #                                       the Windows tests
+#   scripts/setup.sh --sanitize         also clang with libFuzzer, for the
+#                                       sanitized build and the fuzzer
 set -euo pipefail
 
 PACKAGES=(
@@ -26,12 +28,17 @@ WINDOWS_PACKAGES=(
 WINE_PACKAGES=(
   wine wine64 xvfb xauth libgl1 libgl1-mesa-dri
 )
+# AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer come with clang.
+SANITIZE_PACKAGES=(
+  clang libclang-rt-14-dev
+)
 
 for arg in "$@"; do
   case "$arg" in
     --windows) PACKAGES+=("${WINDOWS_PACKAGES[@]}") ;;
     --wine) PACKAGES+=("${WINE_PACKAGES[@]}") ;;
-    *) echo "usage: $0 [--windows] [--wine]" >&2; exit 2 ;;
+    --sanitize) PACKAGES+=("${SANITIZE_PACKAGES[@]}") ;;
+    *) echo "usage: $0 [--windows] [--wine] [--sanitize]" >&2; exit 2 ;;
   esac
 done
 

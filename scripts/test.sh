@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Fresh machine to passing tests: installs what is missing, builds, runs the
-# whole suite with CTest, twice:
+# whole suite with CTest, three times:
 #   - the Linux build in build/ (or $BUILD_DIR), which also checks the export
 #     and import tables of the Windows DLL;
+#   - a sanitized Linux build in build-san/ (or $SAN_BUILD_DIR): clang with
+#     AddressSanitizer and UndefinedBehaviorSanitizer, plus a one-minute run of
+#     the plugMain fuzzer;
 #   - the Windows build in build-win/ (or $WIN_BUILD_DIR), made with mingw-w64,
 #     whose end-to-end suite runs the DLL under Wine.
 # Fails when either fails; the last lines are the Windows suite's summary.
@@ -10,9 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
+SAN_BUILD_DIR=${SAN_BUILD_DIR:-build-san}
 export BUILD_DIR
 
-scripts/setup.sh --windows --wine
+scripts/setup.sh --windows --wine --sanitize
 
 failed=()
 # The Windows DLL first: the Linux suite reads its tables.
@@ -23,6 +27,12 @@ if scripts/build.sh -DVYR_WINDOWS_DLL="$(realpath -m "$WIN_BUILD_DIR")/Vyr_Brush
   (cd "$BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("Linux suite")
 else
   failed+=("Linux build")
+fi
+
+if BUILD_DIR=$SAN_BUILD_DIR scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVYR_FUZZ=ON; then
+  (cd "$SAN_BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("sanitized suite")
+else
+  failed+=("sanitized build")
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

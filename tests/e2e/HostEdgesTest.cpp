@@ -85,14 +85,17 @@ TEST_F(PluginTest, InstancesOnTwoContextsUsedAlternately) {
     vyrhost::GlContext second;
     ASSERT_TRUE(second.ok()) << second.error();
 
+    // Each context starts with its default framebuffer as the host's target.
     auto make = [&](vyrhost::GlContext* ctx) {
         ctx->makeCurrent();
         return host().instantiate(64, 36);
     };
+    host().setTarget(0, 0, 0, 64, 36);
     void* a = make(first);
     vyrhost::HostFramebuffer fbA(64, 36);
     vyrhost::InputTexture inA(64, 36);
     inA.upload(vyrtest::Disc(64, 36, 32, 18, 12));
+    host().setTarget(0, 0, 0, 64, 36);
     void* b = make(&second);
     vyrhost::HostFramebuffer fbB(64, 36);
     vyrhost::InputTexture inB(64, 36);
@@ -116,9 +119,9 @@ TEST_F(PluginTest, InstancesOnTwoContextsUsedAlternately) {
     first->makeCurrent();
     host().setTarget(fbA);
     EXPECT_EQ(host().deinstantiate(a), FF_SUCCESS);
+    host().setTarget(fbB);  // the host binds its framebuffer of that context
     void* c = make(&second);
     ASSERT_NE(c, nullptr);
-    host().setTarget(fbB);
     EXPECT_EQ(host().process(c, inB), FF_SUCCESS);
     EXPECT_EQ(host().deinstantiate(c), FF_SUCCESS);
     first->makeCurrent();

@@ -108,7 +108,16 @@ PluginLibrary::PluginLibrary(const std::string& path) {
     if (!main_) error_ = "'" + path + "' is not an FFGL plugin: it exports no plugMain";
 }
 
-PluginLibrary::~PluginLibrary() { platform::CloseLibrary(handle_); }
+PluginLibrary::~PluginLibrary() {
+    // A host says goodbye before unloading, so the plugin can free what it
+    // keeps for the whole process (its parameter prototype).
+    if (main_) {
+        FFMixed none;
+        none.PointerValue = nullptr;
+        main_(FF_DEINITIALISE, none, nullptr);
+    }
+    platform::CloseLibrary(handle_);
+}
 
 std::string DefaultPluginPath() {
     if (const char* env = platform::GetEnvironment("VYR_PLUGIN"); env && *env) return env;
