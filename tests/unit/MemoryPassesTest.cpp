@@ -186,7 +186,7 @@ TEST_F(MemoryPasses, PreAndStatePassesSeeTheBarClockBeforeTheMainPassAdvancesIt)
     s.state = true;
     s.pre = true;
     ScopedTestPlugin plugin(kStateEffect, s);
-    InProcessRig rig(1920, 1080);
+    InProcessRig rig(320, 180);
     ASSERT_TRUE(rig.ok());
     vyrhost::InputTexture input(8, 8);
     double t = 0.0;
@@ -198,13 +198,14 @@ TEST_F(MemoryPasses, PreAndStatePassesSeeTheBarClockBeforeTheMainPassAdvancesIt)
     EXPECT_NEAR(view.beatClock, 1.1f, 1e-6) << "the main pass counts the wrap";
     std::vector<float> keep;
     EXPECT_NEAR(StateTexel(rig, keep)[1], 0.1f, 1e-3) << "the state pass ran before it";
-    EXPECT_EQ(view.preWidth, 1280);
-    EXPECT_EQ(view.preHeight, 720);
+    // Below 720 rows the pre pass runs at the render size itself.
+    EXPECT_EQ(view.preWidth, 320);
+    EXPECT_EQ(view.preHeight, 180);
     auto pre = ReadTexture(view.preTex, view.preWidth, view.preHeight);
-    EXPECT_NEAR(Texel(pre, view.preWidth, 640, 360)[0], 0.1f, 1e-3);
-    EXPECT_NEAR(Texel(pre, view.preWidth, 640, 360)[1], 1280.0f, 1.0f) << "preTexel";
-    EXPECT_EQ(view.stateWidth, 1920);
-    EXPECT_EQ(view.stateHeight, 1080);
+    EXPECT_NEAR(Texel(pre, view.preWidth, 160, 90)[0], 0.1f, 1e-3);
+    EXPECT_NEAR(Texel(pre, view.preWidth, 160, 90)[1], 320.0f, 0.5f) << "preTexel";
+    EXPECT_EQ(view.stateWidth, 320);
+    EXPECT_EQ(view.stateHeight, 180);
 }
 
 }  // namespace

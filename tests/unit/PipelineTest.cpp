@@ -168,7 +168,7 @@ TEST_F(Pipeline, BigOutputsLowPassTheInertiaOncePerFrame) {
 }
 
 TEST_F(Pipeline, BeatClockCountsBarsWhenThePhaseWraps) {
-    InProcessRig rig(64, 36);
+    InProcessRig rig(160, 10);  // a flat viewport keeps the analysis fields small
     ASSERT_TRUE(rig.ok());
     vyrhost::InputTexture input(16, 16);
     struct Step {
@@ -194,8 +194,9 @@ TEST_F(Pipeline, InstancesOfOneSizeShareOneScratchTarget) {
     const size_t before = vyr::ScratchPoolEntries().size();
     vyrhost::InputTexture input(32, 18);
     input.upload(Solid(32, 18, 255, 255, 255, 255));
-    auto first = std::make_unique<InProcessRig>(320, 180);
-    InProcessRig second(320, 180);
+    // Flat viewports keep the analysis fields (and the test) small.
+    auto first = std::make_unique<InProcessRig>(320, 20);
+    InProcessRig second(320, 20);
     ASSERT_TRUE(first->ok() && second.ok());
     first->Set("Render_Scale", 3.0f);
     second.Set("Render_Scale", 3.0f);
@@ -213,7 +214,7 @@ TEST_F(Pipeline, InstancesOfOneSizeShareOneScratchTarget) {
     EXPECT_EQ(EntryOf(shared)->references, 1);
     second.output().clear(0, 0, 0, 0);
     ASSERT_EQ(second.Frame(input), FF_SUCCESS);
-    EXPECT_GT(second.output().read().at(160, 90)[3], 0);
+    EXPECT_GT(second.output().read().at(160, 10)[3], 0);
 
     // A new render size takes a new entry; the old one goes with its last reference.
     second.Set("Render_Scale", 2.0f);

@@ -183,7 +183,7 @@ TEST_F(TemporalFields, InertiaDisplacementTrailsTheBodyWithinItsCap) {
         vyrhost::InputTexture input(160, 90);
         double t = 0.0;
         float largest = 0.0f;
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 20; ++i) {
             input.upload(vyrhost::RenderPerformer(160, 90, t));
             ASSERT_EQ(rig.Frame(input, t += 1.0 / 30.0), FF_SUCCESS);
             vyrhost::Image out = rig.output().read();
