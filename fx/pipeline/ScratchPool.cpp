@@ -7,11 +7,12 @@
 namespace vyr {
 
 namespace {
-// Created on first use and never destroyed: entries hold GL objects that can
-// only be freed with their context current, which static destruction is not.
+// Created on first use. Entries are freed by the last slot that refers to
+// them, inside a host call with their context current; by the time the
+// library is unloaded every instance has released its slots.
 std::vector<ScratchTarget*>& Pool() {
-    static std::vector<ScratchTarget*>* pool = new std::vector<ScratchTarget*>();
-    return *pool;
+    static std::vector<ScratchTarget*> pool;
+    return pool;
 }
 
 bool Matches(const ScratchTarget* e, void* context, int width, int height) {

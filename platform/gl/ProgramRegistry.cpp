@@ -25,8 +25,8 @@ std::mutex& RegistryMutex() {
     return m;
 }
 std::vector<Entry>& Registry() {
-    static std::vector<Entry>* entries = new std::vector<Entry>();  // outlives every static destructor
-    return *entries;
+    static std::vector<Entry> entries;
+    return entries;
 }
 
 bool SameSources(const ProgramSources& a, const ProgramSources& b) {

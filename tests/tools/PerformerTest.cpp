@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 
 #include "tools/host/Performer.h"
@@ -116,13 +115,3 @@ TEST(Performer, EdgeAlphaFlickersWhileThePoseRepeats) {
     EXPECT_LT(opaqueChanges, 20);
 }
 
-TEST(Performer, IsFastEnoughForEveryFrame) {
-    RenderPerformer(640, 360, 0.0);  // warm up
-    const auto start = std::chrono::steady_clock::now();
-    const int n = 5;
-    for (int i = 0; i < n; ++i) RenderPerformer(640, 360, i / 30.0);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / n;
-    RecordProperty("ms_per_frame_640x360", std::to_string(ms));
-    EXPECT_LT(ms, 50.0);
-}

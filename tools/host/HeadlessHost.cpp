@@ -267,7 +267,10 @@ std::string TextOrEmpty(const FFMixed& m) {
 
 }  // namespace
 
-Host::Host(const PluginLibrary& lib) : main_(lib.plugMain()) {}
+Host::Host(const PluginLibrary& lib) : main_(lib.plugMain()) {
+    // Messages raised before this host existed are not about its calls.
+    TakeGlDebugMessages();
+}
 
 void Host::setTarget(unsigned fbo, int x, int y, int width, int height) {
     fbo_ = fbo;

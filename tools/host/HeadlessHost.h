@@ -112,13 +112,15 @@ private:
     unsigned fbo_ = 0, tex_ = 0;
 };
 
+std::vector<std::string> TakeGlDebugMessages();
+
 // Drives one loaded plugin on the current context and checks the host contract
 // after every call.
 class Host {
 public:
     explicit Host(const PluginLibrary& lib);
     // Drives an entry point linked into the test itself.
-    explicit Host(FF_Main_FuncPtr plugMain) : main_(plugMain) {}
+    explicit Host(FF_Main_FuncPtr plugMain) : main_(plugMain) { TakeGlDebugMessages(); }
 
     // Raw request: binds the host framebuffer and viewport first (as a host does
     // before handing over the context), calls plugMain, then checks the contract.
