@@ -32,6 +32,7 @@ struct PerfSwitch {
 PerfSwitch g_switch;
 
 std::vector<std::string> g_folders;
+std::vector<std::string> g_markers;  // folder + "perf_on", made with the list so a scan builds no strings
 bool g_documentsAsked = false;
 std::string g_documents;
 
@@ -47,10 +48,10 @@ void Scan(double now) {
     g_switch.folder.clear();
     const std::vector<std::string>& folders = PerfFolders();
     bool marker = false;
-    for (const std::string& candidate : folders) {
-        if (os::FileExists(candidate + "perf_on")) {
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (os::FileExists(g_markers[i])) {
             g_switch.on = true;
-            g_switch.folder = candidate;
+            g_switch.folder = folders[i];
             marker = true;
             break;
         }
@@ -121,6 +122,8 @@ const std::vector<std::string>& PerfFolders() {
     if (!g_documents.empty()) g_folders.push_back(g_documents + os::kPathSeparator + sub);
     for (const std::string& documents : os::EnvironmentDocumentsFolders())
         g_folders.push_back(documents + os::kPathSeparator + sub);
+    g_markers.clear();
+    for (const std::string& folder : g_folders) g_markers.push_back(folder + "perf_on");
     return g_folders;
 }
 
@@ -212,6 +215,7 @@ void SetPerfNowForTesting(PerfNowFn now) { g_now = now ? now : &SteadyNow; }
 void ResetPerfSwitchForTesting() {
     g_switch = PerfSwitch();
     g_folders.clear();
+    g_markers.clear();
     g_documentsAsked = false;
     g_documents.clear();
 }

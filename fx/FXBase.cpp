@@ -141,6 +141,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     f.stageInput = f.input->Handle;
 
     // "stab": steady the keyed edge before anything reads the input.
+    vyr::diag::PassTimerBegin(vyr::diag::kPassStab);
     f.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
     f.amin = vyr::SmoothingRate(f.edgeSmooth, frameDt_);
     f.reveal = motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;

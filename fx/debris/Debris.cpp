@@ -107,16 +107,13 @@ bool Debris::CreateTargets() {
         if (!make(atlas_[copy], kAtlasWidth, kAtlasHeight, GL_RGBA8)) return false;
     }
 
-    // glClearBufferfv leaves the host's clear colour alone.
     GLint prevFbo = 0;
     GLint viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    static const GLfloat zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     auto clear = [&](const gl::RenderTarget& t) {
-        glBindFramebuffer(GL_FRAMEBUFFER, t.Fbo());
         glViewport(0, 0, t.Width(), t.Height());
-        glClearBufferfv(GL_COLOR, 0, zero);
+        t.ClearToTransparent();
     };
     for (int copy = 0; copy < 2; ++copy) {
         for (int s = 0; s < kStages; ++s) clear(state_[copy][s]);

@@ -11,13 +11,6 @@ bool Recreate(vyr::gl::RenderTarget& t, int w, int h) {
     return t.Create(w, h, GL_RGBA16F);
 }
 
-// Clears without touching the clear colour the host may rely on.
-void ClearToZero(const vyr::gl::RenderTarget& t) {
-    static const GLfloat zero[4] = {0, 0, 0, 0};
-    glBindFramebuffer(GL_FRAMEBUFFER, t.Fbo());
-    glClearBufferfv(GL_COLOR, 0, zero);
-}
-
 // A framebuffer writing spring (attachment 0) and physics (attachment 1) at
 // once; 0 when the driver will not have it.
 GLuint PairFramebuffer(const vyr::gl::RenderTarget& spring, const vyr::gl::RenderTarget& phys) {
@@ -58,8 +51,8 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     if (motionParams) {
         ok = Recreate(motionPair_.t[0], w, h) && Recreate(motionPair_.t[1], w, h);
         if (ok) {
-            ClearToZero(motionPair_.t[0]);
-            ClearToZero(motionPair_.t[1]);
+            motionPair_.t[0].ClearToTransparent();
+            motionPair_.t[1].ClearToTransparent();
             motionWarm_.Restart();
         }
     }
@@ -68,8 +61,8 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
         ok = Recreate(phys_[k], w, h) && Recreate(spring_[k], w, h);
         if (ok && k == 0 && genericInertia) ok = Recreate(inertiaTarget_, w, h);
         if (ok) {
-            ClearToZero(phys_[k]);
-            ClearToZero(spring_[k]);
+            phys_[k].ClearToTransparent();
+            spring_[k].ClearToTransparent();
             physBoth_[k] = PairFramebuffer(spring_[k], phys_[k]);
         }
     }

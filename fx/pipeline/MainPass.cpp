@@ -31,29 +31,27 @@ void FXBase::RunInertiaLowPass(Frame& f) {
 
 bool FXBase::RunMainPass(Frame& f) {
     // Destination: the debris capture, a reduced-size target, or the host's.
-    GLuint destination = f.hostFbo;
-    bool offscreen = false;
+    const vyr::gl::RenderTarget* offscreenTarget = nullptr;
     bool blit = false;
     lowResWidth_ = lowResHeight_ = 0;
     const int material = vyr::RoundToInt(ParamValue("Material", 0.0f));
     if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f && PrepareDebris(f.renderWidth, f.renderHeight)) {
-        destination = debris_.Capture()->Fbo();
-        offscreen = f.debris = true;
+        offscreenTarget = debris_.Capture();
+        f.debris = true;
     } else if (f.scale < 0.999) {
         if (!blitProgram_.IsReady() && !blitProgramFailed_ && !BuildPassProgram(blitProgram_, kGlsl_blit))
             blitProgramFailed_ = true;
         if (blitProgram_.IsReady() && vyr::AcquireScratchTarget(lowResSlot_, f.renderWidth, f.renderHeight)) {
             lowResWidth_ = f.renderWidth;
             lowResHeight_ = f.renderHeight;
-            destination = lowResSlot_.Target()->Fbo();
-            offscreen = blit = true;
+            offscreenTarget = lowResSlot_.Target();
+            blit = true;
         }
     }
+    const bool offscreen = offscreenTarget != nullptr;
     if (offscreen) {
-        static const GLfloat zero[4] = {0, 0, 0, 0};
-        glBindFramebuffer(GL_FRAMEBUFFER, destination);
+        offscreenTarget->ClearToTransparent();  // stays bound as the destination
         glViewport(0, 0, f.renderWidth, f.renderHeight);
-        glClearBufferfv(GL_COLOR, 0, zero);
     }
 
     vyr::gl::Shader& main = MainShader();

@@ -13,12 +13,6 @@
 
 namespace {
 enum Unit : unsigned { kMaskUnit = 1, kMotionUnit = 3, kPreUnit = 4, kPhysUnit = 5, kStateUnit = 8, kEchoUnit = 9 };
-
-void ClearToZero(const vyr::gl::RenderTarget& t) {
-    static const GLfloat zero[4] = {0, 0, 0, 0};
-    glBindFramebuffer(GL_FRAMEBUFFER, t.Fbo());
-    glClearBufferfv(GL_COLOR, 0, zero);
-}
 }  // namespace
 
 void FXBase::RunEchoCapture(Frame& f) {
@@ -115,8 +109,8 @@ void FXBase::RunStatePasses(Frame& f) {
         // A new pair, a pause or a jump: the memory starts empty.
         stateDt_ = 1.0f / 60.0f;
         if (stateWidth_ > 0) {
-            ClearToZero(statePair_.t[0]);
-            ClearToZero(statePair_.t[1]);
+            statePair_.t[0].ClearToTransparent();
+            statePair_.t[1].ClearToTransparent();
             glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
         }
     } else {

@@ -39,6 +39,12 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     return true;
 }
 
+void RenderTarget::ClearToTransparent() const {
+    static const GLfloat zero[4] = {0, 0, 0, 0};
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glClearBufferfv(GL_COLOR, 0, zero);
+}
+
 void RenderTarget::Release() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (texture_) glDeleteTextures(1, &texture_);

@@ -17,6 +17,10 @@ public:
     // Restores the framebuffer and texture bindings it found.
     bool Create(int width, int height, GLenum internalFormat);
     void Release();
+    // Binds the target's framebuffer and clears it to transparent black,
+    // without touching the clear colour the host may rely on. The caller puts
+    // its framebuffer binding back.
+    void ClearToTransparent() const;
 
     bool Exists() const { return fbo_ != 0; }
     GLuint Fbo() const { return fbo_; }
