@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/gl/RenderTarget.h"
-#include "platform/gl/ScopedBindings.h"
 #include "platform/gl/ScreenQuad.h"
 #include "platform/gl/Shader.h"
+#include "support/ProbeInputs.h"
 #include "vyr_glsl/pass_vertex.h"
 
 namespace vyrtest {
@@ -20,7 +20,6 @@ public:
         quad_.Initialise();
     }
     ~PassProbe() {
-        for (const Bound& b : textures_) glDeleteTextures(1, &b.texture);
         shader_.FreeGLResources();
         quad_.Release();
     }
@@ -28,19 +27,10 @@ public:
 
     // An RGBA32F texture (rows bottom-up), linear filtering, clamp to edge.
     void Texture(unsigned unit, const char* sampler, int w, int h, const std::vector<float>& rgba) {
-        GLuint tex = 0;
-        glGenTextures(1, &tex);
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, rgba.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        textures_.push_back({unit, sampler, tex});
+        inputs_.Texture(unit, sampler, w, h, rgba, true);
     }
-    void Uniform(const char* name, float x) { uniforms_.push_back({name, 1, x, 0}); }
-    void Uniform(const char* name, float x, float y) { uniforms_.push_back({name, 2, x, y}); }
+    void Uniform(const char* name, float x) { inputs_.Uniform(name, x); }
+    void Uniform(const char* name, float x, float y) { inputs_.Uniform(name, x, y); }
 
     // Draws into a w x h RGBA32F target; RGBA floats, rows bottom-up.
     std::vector<float> Run(int w, int h) {
@@ -50,20 +40,9 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
         glViewport(0, 0, w, h);
         glUseProgram(shader_.GetGLID());
-        for (const UniformValue& u : uniforms_) {
-            if (u.n == 1)
-                shader_.Set(u.name, u.x);
-            else
-                shader_.Set(u.name, u.x, u.y);
-        }
-        for (const Bound& b : textures_) {
-            vyr::gl::BindTexture(b.unit, b.texture);
-            shader_.Set(b.sampler, int(b.unit));
-        }
-        glActiveTexture(GL_TEXTURE0);
+        inputs_.Apply(shader_);
         quad_.Draw();
-        for (const Bound& b : textures_) vyr::gl::UnbindTexture(b.unit);
-        glActiveTexture(GL_TEXTURE0);
+        inputs_.Unbind();
         glUseProgram(0);
         glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, out.data());
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -72,20 +51,9 @@ public:
     }
 
 private:
-    struct Bound {
-        unsigned unit;
-        std::string sampler;
-        GLuint texture;
-    };
-    struct UniformValue {
-        std::string name;
-        int n;
-        float x, y;
-    };
     vyr::gl::Shader shader_;
     vyr::gl::ScreenQuad quad_;
-    std::vector<Bound> textures_;
-    std::vector<UniformValue> uniforms_;
+    ProbeInputs inputs_;
 };
 
 // A w x h texture filled by f(x, y) -> 4 floats.

@@ -25,27 +25,16 @@ ShaderProbe::ShaderProbe(const std::string& probeBody, const EffectSettings& set
 }
 
 ShaderProbe::~ShaderProbe() {
-    for (const Bound& b : textures_) glDeleteTextures(1, &b.texture);
     shader_.FreeGLResources();
     quad_.Release();
 }
 
-void ShaderProbe::SetUniform(const std::string& name, float x) { uniforms_.push_back({name, 1, x, 0}); }
-void ShaderProbe::SetUniform(const std::string& name, float x, float y) { uniforms_.push_back({name, 2, x, y}); }
+void ShaderProbe::SetUniform(const std::string& name, float x) { inputs_.Uniform(name, x); }
+void ShaderProbe::SetUniform(const std::string& name, float x, float y) { inputs_.Uniform(name, x, y); }
 
 void ShaderProbe::BindTexture(unsigned unit, const std::string& sampler, int width, int height,
                               const std::vector<float>& rgba, bool linear) {
-    GLuint tex = 0;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, rgba.data());
-    const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    textures_.push_back({unit, sampler, tex});
+    inputs_.Texture(unit, sampler, width, height, rgba, linear);
 }
 
 std::vector<Vec4> ShaderProbe::Run(int count) {
@@ -60,20 +49,9 @@ std::vector<Vec4> ShaderProbe::Run(int count) {
     shader_.Set("resolution", float(count), 1.0f);
     shader_.Set("maxUV", 1.0f, 1.0f);
     shader_.Set("fieldTexel", 1.0f / 480.0f, 1.0f / 270.0f);
-    for (const Uniform& u : uniforms_) {
-        if (u.n == 1)
-            shader_.Set(u.name, u.x);
-        else
-            shader_.Set(u.name, u.x, u.y);
-    }
-    for (const Bound& b : textures_) {
-        vyr::gl::BindTexture(b.unit, b.texture);
-        shader_.Set(b.sampler, int(b.unit));
-    }
-    glActiveTexture(GL_TEXTURE0);
+    inputs_.Apply(shader_);
     quad_.Draw();
-    for (const Bound& b : textures_) vyr::gl::UnbindTexture(b.unit);
-    glActiveTexture(GL_TEXTURE0);
+    inputs_.Unbind();
     glUseProgram(0);
     glReadPixels(0, 0, count, 1, GL_RGBA, GL_FLOAT, out.data());
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

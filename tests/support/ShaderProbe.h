@@ -11,6 +11,7 @@
 #include "platform/gl/RenderTarget.h"
 #include "platform/gl/ScreenQuad.h"
 #include "platform/gl/Shader.h"
+#include "support/ProbeInputs.h"
 #include "support/TestEffect.h"
 
 namespace vyrtest {
@@ -41,18 +42,7 @@ private:
     std::unique_ptr<TestEffect> effect_;
     vyr::gl::Shader shader_;
     vyr::gl::ScreenQuad quad_;
-    struct Uniform {
-        std::string name;
-        int n;
-        float x, y;
-    };
-    std::vector<Uniform> uniforms_;
-    struct Bound {
-        unsigned unit;
-        std::string sampler;
-        GLuint texture;
-    };
-    std::vector<Bound> textures_;
+    ProbeInputs inputs_;
 };
 
 }  // namespace vyrtest
