@@ -30,11 +30,7 @@ protected:
         }
         PluginTest::TearDown();
     }
-    void Set(const char* name, float value) {
-        const int index = host().paramIndex(name);
-        ASSERT_GE(index, 0) << name;
-        ASSERT_EQ(host().setParam(instance_, uint32_t(index), value), FF_SUCCESS);
-    }
+    void Set(const char* name, float value) { ASSERT_EQ(host().setParam(instance_, name, value), FF_SUCCESS) << name; }
     // Renders a few frames of a still picture (so every temporal stage has
     // settled) and returns the last.
     vyrhost::Image Render(const vyrhost::Image& picture, int frames = 3) {

@@ -30,9 +30,7 @@ protected:
         return instance;
     }
     void Set(void* instance, const char* name, float value) {
-        const int index = host().paramIndex(name);
-        ASSERT_GE(index, 0) << name;
-        ASSERT_EQ(host().setParam(instance, uint32_t(index), value), FF_SUCCESS);
+        ASSERT_EQ(host().setParam(instance, name, value), FF_SUCCESS) << name;
     }
     // One frame of a performer sweeping across the frame.
     vyrhost::Image Frame(void* instance, int frame) {

@@ -34,9 +34,7 @@ public:
     void* instance() { return instance_; }
 
     void Set(const std::string& name, float value) {
-        const int index = host_.paramIndex(name);
-        ASSERT_GE(index, 0) << name;
-        EXPECT_EQ(host_.setParam(instance_, uint32_t(index), value), FF_SUCCESS) << name;
+        EXPECT_EQ(host_.setParam(instance_, name, value), FF_SUCCESS) << name;
     }
     uint32_t Frame(const vyrhost::InputTexture& input, double time = -1.0) {
         if (time >= 0.0) host_.setTime(instance_, time);

@@ -54,7 +54,7 @@ TEST_P(ExtremeValues, AnyValueOfAParameterGivesValidColour) {
     for (Setting s : {Setting{"Studio_3D", 1}, Setting{"Volume_3D", 1}, Setting{"Motion_Mode", 1},
                       Setting{"Motion", 0.7f}, Setting{"Material", 1}, Setting{"Debris", 1}, Setting{"Inner", 1},
                       Setting{"Strokes", 5}})
-        host.setParam(instance, uint32_t(host.paramIndex(s.name)), s.value);
+        host.setParam(instance, s.name, s.value);
     const float original = host.getParam(instance, index);
 
     vyrhost::InputTexture input(160, 90);
@@ -89,7 +89,7 @@ TEST(ExtremeHostValues, TimeAndTempoOfAnyValueGiveValidColour) {
     host.setTarget(target.Fbo(), 0, 0, 64, 36);
     void* instance = host.instantiate(64, 36);
     ASSERT_NE(instance, nullptr);
-    host.setParam(instance, uint32_t(host.paramIndex("Studio_3D")), 1.0f);
+    host.setParam(instance, "Studio_3D", 1.0f);
     vyrhost::InputTexture input(64, 36);
     input.upload(vyrhost::RenderPerformer(64, 36, 0.5));
     for (float v : kValues) {

@@ -333,6 +333,11 @@ uint32_t Host::setParam(void* instance, uint32_t index, float value) {
     return callP(FF_SET_PARAMETER, &s, instance).UIntValue;
 }
 
+uint32_t Host::setParam(void* instance, const std::string& name, float value) {
+    const int index = paramIndex(name);
+    return index < 0 ? FF_FAIL : setParam(instance, uint32_t(index), value);
+}
+
 uint32_t Host::setParamText(void* instance, uint32_t index, const std::string& text) {
     SetParameterStruct s;
     s.ParameterNumber = index;

@@ -139,6 +139,8 @@ public:
     void* instantiate(int width, int height);  // nullptr on failure
     uint32_t deinstantiate(void* instance);
     uint32_t setParam(void* instance, uint32_t index, float value);
+    // By the parameter's name; FF_FAIL when the plugin has no such parameter.
+    uint32_t setParam(void* instance, const std::string& name, float value);
     // Text parameters (type 100) take a pointer to a NUL-terminated string.
     uint32_t setParamText(void* instance, uint32_t index, const std::string& text);
     float getParam(void* instance, uint32_t index);
