@@ -3,6 +3,8 @@
 # only those that are missing (so a prepared machine costs nothing).
 #
 #   scripts/setup.sh                    the Linux build, its tests, the demo
+#                                       (ffmpeg for the render command's video
+#                                       modes and their tests)
 #   scripts/setup.sh --windows          also the Windows DLL: the mingw-w64
 #                                       cross compiler and GoogleTest's sources
 #   scripts/setup.sh --windows --wine   also Wine on a virtual X server, to run
@@ -14,8 +16,9 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config
   libglew-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-  libpng-dev libgtest-dev libcli11-dev
+  libpng-dev libgtest-dev libcli11-dev libbenchmark-dev
   glslang-tools
+  ffmpeg
 )
 
 # The Windows build compiles with posix threads (std::mutex needs them) and

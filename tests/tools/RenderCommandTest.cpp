@@ -281,6 +281,19 @@ TEST(RenderCommand, TakesAPatternStartingAtOneAndFootageOfAnotherSize) {
     EXPECT_EQ(f2.at(10, 10)[0], 255);
 }
 
+TEST(RenderCommand, WithoutSizeTheOutputTakesTheFootagesSize) {
+    ScratchDir dir;
+    Write(dir.str("in.png"), Solid(24, 10, 9, 99, 199));
+    const RunResult r = Render("--out " + Quote(dir.str("out")) + " --input " + Quote(dir.str("in.png")) + " --quiet");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // One PNG as footage and no --frames: one frame, at the PNG's size.
+    EXPECT_OUTPUT_HAS(r, "rendered 1 frame at 24x10");
+    const Image img = Read(dir.str("out/frame_00000.png"));
+    EXPECT_EQ(img.width, 24);
+    EXPECT_EQ(img.height, 10);
+    EXPECT_EQ(img.at(3, 3)[1], 99);
+}
+
 TEST(RenderCommand, CreatesNestedOutputDirectories) {
     ScratchDir dir;
     const RunResult r = Render("--out " + Quote(dir.str("a/b/c")) + " --frames 1 --size 16x16");

@@ -5,9 +5,14 @@
 namespace vyrrender {
 
 Progress::Progress(int total, bool enabled, bool terminal)
-    : total_(total > 0 ? total : 1), enabled_(enabled), terminal_(terminal) {}
+    : total_(total > 0 ? total : 0), enabled_(enabled), terminal_(terminal) {}
 
 void Progress::draw(int done) {
+    if (total_ == 0) {
+        std::fprintf(stderr, "%s%d frames%s", terminal_ ? "\r" : "", done, terminal_ ? "" : "\n");
+        std::fflush(stderr);
+        return;
+    }
     const int width = 20;
     const int filled = done * width / total_;
     std::string bar(size_t(filled), '#');
@@ -23,9 +28,9 @@ void Progress::update(int done) {
         open_ = true;
         return;
     }
-    const int decile = done * 10 / total_;
-    if (decile != lastDecile_) {
-        lastDecile_ = decile;
+    const int step = total_ == 0 ? done / 50 : done * 10 / total_;
+    if (step != lastDecile_) {
+        lastDecile_ = step;
         draw(done);
     }
 }

@@ -1,0 +1,540 @@
+#include "bench/Rig.h"
+
+#include <GL/glew.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+
+#include "tools/host/HeadlessHost.h"
+#include "tools/host/Performer.h"
+
+namespace fs = std::filesystem;
+
+namespace vyrbench {
+
+const char* const kGroupNames[kGroupCount] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
+const char* const kHitchNames[3] = {"first frame of a new instance", "first frame at Render_Scale 50%",
+                                    "first frame with debris and motion reveal"};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// ---------------------------------------------------------------------------
+// plugMain, wrapped: the gate opens only around the calls being measured, and
+// the call's own wall and thread time are taken right at the boundary.
+
+constexpr int kSlots = 3;  // plain copy, timed copy, the startup copy of the moment
+enum Slot { kPlainSlot = 0, kTimedSlot = 1, kStartupSlot = 2 };
+FF_Main_FuncPtr g_realMain[kSlots] = {};
+
+struct CallClock {
+    bool measure = false;
+    Gate gate = kGateOff;
+    Clock::time_point start;
+    double wallMs = 0, threadMs = 0;
+};
+CallClock g_call;
+
+template <int S>
+FFMixed FF_CALL GatedMain(uint32_t code, FFMixed input, void* instance) {
+    if (!g_call.measure) return g_realMain[S](code, input, instance);
+    const double c0 = ThreadCpuMs();
+    const Clock::time_point t0 = Clock::now();
+    SetGate(g_call.gate);
+    const FFMixed r = g_realMain[S](code, input, instance);
+    SetGate(kGateOff);
+    const Clock::time_point t1 = Clock::now();
+    g_call.threadMs = ThreadCpuMs() - c0;
+    g_call.start = t0;
+    g_call.wallMs = Ms(t1 - t0);
+    return r;
+}
+const FF_Main_FuncPtr kGatedMain[kSlots] = {&GatedMain<0>, &GatedMain<1>, &GatedMain<2>};
+
+// Standard error goes elsewhere while the timed copy runs: its pass timer
+// prints a line every 30 frames, which the capture in the GL layer makes
+// unnecessary.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open("/dev/null", O_WRONLY);
+        if (fd >= 0) {
+            dup2(fd, 2);
+            close(fd);
+        }
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
+
+// What a program of the plugin does, told by the names of its active
+// uniforms (the plugin deletes its shader objects after linking, so their
+// text cannot be read back).
+struct Role {
+    const char* uniform;
+    const char* role;
+    int group;
+};
+const Role kRoles[] = {
+    {"atlasTex", "debris render", 7},   {"prevAtlas", "debris atlas", 7},     {"mSpawn", "debris simulation", 7},
+    {"histTex", "motion history", 0},   {"gradTex", "body physics", 1},       {"physVTex", "physics gradients", 1},
+    {"aspYX", "inertia low-pass", 1},
+    {"maskMode", "mask field", 1},      {"passIndex", "mask blur", 1},        {"sens", "motion field", 1},
+    {"curTex", "mask smoothing", 1},    {"amin", "stabilisation", 0},         {"Palette", "main", 5},
+    {"beatClock", "main", 5},           {"src", "blit", 6},
+};
+
+Role ProgramRole(GLuint program) {
+    if (program == 0 || !glIsProgram(program)) return {"", "clears", -1};
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    std::vector<std::string> names;
+    for (GLint i = 0; i < count; ++i) {
+        char name[128] = {0};
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, GLuint(i), sizeof name, &length, &size, &type, name);
+        names.push_back(name);
+    }
+    for (const Role& r : kRoles)
+        if (std::find(names.begin(), names.end(), r.uniform) != names.end()) return r;
+    return {"", "other", -1};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct Copy {
+    std::string path;
+    int slot = 0;
+    std::unique_ptr<vyrhost::PluginLibrary> library;
+    std::unique_ptr<vyrhost::Host> host;
+    std::map<std::string, uint32_t> index;
+    std::vector<float> defaults;
+
+    uint32_t Param(const std::string& name) const {
+        auto it = index.find(name);
+        if (it == index.end()) {
+            std::fprintf(stderr, "vyr_bench: the plugin has no parameter \"%s\"\n", name.c_str());
+            std::exit(1);
+        }
+        return it->second;
+    }
+};
+
+struct Instance {
+    Copy* copy = nullptr;
+    void* ptr = nullptr;
+    double time = 0.0;
+    long frame = 0;
+};
+
+// The frames of one output size: the host's framebuffer and a short loop of
+// the built-in performer, uploaded once (drawing the performer on the CPU
+// every frame would cost more than the effect at 4K).
+struct Scene {
+    int width = 0, height = 0;
+    std::unique_ptr<vyrhost::HostFramebuffer> framebuffer;
+    std::vector<std::unique_ptr<vyrhost::InputTexture>> inputs;
+};
+
+struct Rig::Impl {
+    std::unique_ptr<vyrhost::GlContext> context;
+    std::string source;  // the built plugin
+    std::string folder;  // copies and captured output
+    std::unique_ptr<Copy> plain, timed;
+    std::unique_ptr<Scene> scene;
+    Instance plainInstance, timedInstance;
+    Instance otherInstance;  // a second instance of the plain copy, for side-by-side comparisons
+    int copies = 0;
+
+    std::unique_ptr<Copy> Load(const std::string& tag, bool passTimes, int slot, std::string& error) {
+        auto c = std::make_unique<Copy>();
+        c->path = folder + "/Vyr_Brush_" + tag + "_" + std::to_string(copies++) + ".so";
+        c->slot = slot;
+        std::error_code ec;
+        fs::copy_file(source, c->path, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            error = "cannot copy " + source + ": " + ec.message();
+            return nullptr;
+        }
+        if (passTimes) setenv("FX_PASS_TIMES", "1", 1);
+        c->library = std::make_unique<vyrhost::PluginLibrary>(c->path);
+        unsetenv("FX_PASS_TIMES");
+        if (!c->library->ok()) {
+            error = c->library->error();
+            return nullptr;
+        }
+        g_realMain[slot] = c->library->plugMain();
+        c->host = std::make_unique<vyrhost::Host>(kGatedMain[slot]);
+        c->host->setChecking(false);  // the contract check costs many GL queries per call
+        c->host->initialise();
+        const uint32_t n = c->host->paramCount();
+        for (uint32_t i = 0; i < n && n != FF_FAIL; ++i) {
+            c->index[c->host->paramName(i)] = i;
+            c->defaults.push_back(c->host->paramDefault(i));
+        }
+        return c;
+    }
+
+    void Unload(std::unique_ptr<Copy>& c) {
+        if (!c) return;
+        const std::string path = c->path;
+        c->host.reset();
+        c->library.reset();  // says goodbye (deinitialise) and unloads
+        c.reset();
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+
+    void* Instantiate(Copy& c, int w, int h) {
+        void* p = c.host->instantiate(w, h);
+        // The copy's first instance ran glewInit, which points GLEW's
+        // entries back at the driver.
+        WrapGlewEntryPoints();
+        return p;
+    }
+
+    void UseScene(int w, int h) {
+        if (scene && scene->width == w && scene->height == h) return;
+        DropInstances();
+        scene.reset();
+        glFinish();
+        scene = std::make_unique<Scene>();
+        scene->width = w;
+        scene->height = h;
+        scene->framebuffer = std::make_unique<vyrhost::HostFramebuffer>(w, h);
+        // Eight poses 50 ms apart, played forwards and backwards: the body
+        // always moves, as the motion field and debris need, without a jump.
+        for (int k = 0; k < 8; ++k) {
+            auto t = std::make_unique<vyrhost::InputTexture>(w, h);
+            t->upload(vyrhost::RenderPerformer(w, h, 1.0 + 0.05 * k));
+            scene->inputs.push_back(std::move(t));
+        }
+        for (Copy* c : {plain.get(), timed.get()})
+            if (c) c->host->setTarget(*scene->framebuffer);
+    }
+
+    void DropInstances() {
+        for (Instance* in : {&plainInstance, &timedInstance, &otherInstance}) {
+            if (in->ptr) in->copy->host->deinstantiate(in->ptr);
+            *in = Instance();
+        }
+    }
+
+    void EnsureInstance(Instance& in, Copy& c) {
+        if (in.ptr) return;
+        in = Instance();
+        in.copy = &c;
+        in.ptr = Instantiate(c, scene->width, scene->height);
+    }
+
+    void Apply(Instance& in, const Config& config) {
+        Copy& c = *in.copy;
+        for (uint32_t i = 0; i < c.defaults.size(); ++i) c.host->setParam(in.ptr, i, c.defaults[i]);
+        for (const Setting& s : config.settings) c.host->setParam(in.ptr, c.Param(s.name), s.value);
+    }
+
+    void Step(Instance& in) {
+        const long n = long(scene->inputs.size());
+        const long period = 2 * (n - 1);
+        long k = in.frame % period;
+        if (k >= n) k = period - k;
+        vyrhost::Host& host = *in.copy->host;
+        host.setTarget(*scene->framebuffer);
+        host.setTime(in.ptr, in.time);
+        host.setBeat(in.ptr, 120.0f, float(std::fmod(in.time / 2.0, 1.0)));  // 4/4 at 120 bpm: a bar is 2 s
+        host.process(in.ptr, *scene->inputs[size_t(k)]);
+        in.time += 1.0 / 60.0;
+        ++in.frame;
+    }
+
+    // One frame with the GPU idle before and after: returns glFinish-to-
+    // glFinish milliseconds, with the plugMain call's own times in g_call.
+    double TimedFrame(Instance& in, Gate gate) {
+        glFinish();
+        g_call.gate = gate;
+        g_call.measure = true;
+        Step(in);
+        g_call.measure = false;
+        glFinish();
+        return Ms(Clock::now() - g_call.start);
+    }
+};
+
+Rig& Rig::Get() {
+    static Rig rig;
+    return rig;
+}
+
+Rig::Rig() : impl_(std::make_unique<Impl>()) {
+    // Repeatable animation: the effect's clock follows the time we send.
+    setenv("FX_DEMO_CLOCK", "1", 1);
+    // Diagnostics stay off unless a copy asks for the pass timer.
+    unsetenv("FX_PERF");
+    unsetenv("FX_PASS_TIMES");
+    // Every copy compiles its programs from scratch: a disk cache filled by an
+    // earlier run would make the first instance look cheap.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    PrimeTracing();
+
+    char folder[] = "/tmp/vyr_bench_XXXXXX";
+    if (!mkdtemp(folder)) {
+        error_ = "cannot create a temporary folder";
+        return;
+    }
+    impl_->folder = folder;
+    impl_->source = vyrhost::DefaultPluginPath();
+    if (!fs::exists(impl_->source)) {
+        error_ = "no plugin at " + impl_->source + " (set VYR_PLUGIN)";
+        return;
+    }
+    impl_->context = std::make_unique<vyrhost::GlContext>();
+    if (!impl_->context->ok()) {
+        error_ = "cannot create an OpenGL context: " + impl_->context->error();
+        return;
+    }
+    // A real host does not run with debug output on; the driver's checks
+    // behind it cost time on every call.
+    glDisable(GL_DEBUG_OUTPUT);
+    glDisable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    SetPluginFileMarker("/Vyr_Brush_");
+
+    impl_->plain = impl_->Load("plain", false, kPlainSlot, error_);
+    if (!impl_->plain) return;
+    impl_->timed = impl_->Load("timed", true, kTimedSlot, error_);
+    if (!impl_->timed) return;
+    ok_ = true;
+}
+
+void Rig::Shutdown() {
+    if (impl_->context && impl_->context->ok()) {
+        impl_->DropInstances();
+        impl_->scene.reset();
+        impl_->Unload(impl_->plain);
+        impl_->Unload(impl_->timed);
+    }
+    impl_->context.reset();
+    std::error_code ec;
+    if (!impl_->folder.empty()) fs::remove_all(impl_->folder, ec);
+    impl_->folder.clear();
+    ok_ = false;
+}
+
+// Nothing of the plugin may run from here: the copies' own static objects
+// were registered for destruction after this one, so they are gone already.
+Rig::~Rig() = default;
+
+std::string Rig::GlString(unsigned name) const {
+    const GLubyte* s = impl_->context && impl_->context->ok() ? glGetString(name) : nullptr;
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+FrameMeasurement Rig::MeasureFrames(int width, int height, const Config& config, const Plan& plan) {
+    Impl& r = *impl_;
+    FrameMeasurement m;
+    m.width = width;
+    m.height = height;
+    m.config = config.name;
+
+    r.UseScene(width, height);
+    r.EnsureInstance(r.plainInstance, *r.plain);
+    r.EnsureInstance(r.timedInstance, *r.timed);
+    if (!r.plainInstance.ptr || !r.timedInstance.ptr) return m;
+    r.Apply(r.plainInstance, config);
+    r.Apply(r.timedInstance, config);
+
+    // The plain copy: frame and plugMain times and every count.
+    for (int i = 0; i < plan.warmup; ++i) r.Step(r.plainInstance);
+    const GlTally gl0 = GlCounts();
+    const AllocTally a0 = AllocCounts();
+    double cpu = 0, thread = 0;
+    for (int i = 0; i < plan.frames; ++i) {
+        const uint64_t before = AllocCounts().pluginAllocs;
+        m.frameMs.push_back(r.TimedFrame(r.plainInstance, kGateTrace));
+        cpu += g_call.wallMs;
+        thread += g_call.threadMs;
+        if (AllocCounts().pluginAllocs > before) ++m.framesWithPluginAllocs;
+    }
+    m.frames = plan.frames;
+    const GlTally gl = GlCounts() - gl0;
+    const AllocTally al = AllocCounts() - a0;
+    const double n = plan.frames > 0 ? double(plan.frames) : 1.0;
+    m.frameMin = m.frameMs.empty() ? 0.0 : m.frameMs[0];
+    for (double f : m.frameMs) {
+        m.frameMean += f / n;
+        if (f < m.frameMin) m.frameMin = f;
+    }
+    m.cpuMs = cpu / n;
+    m.cpuThreadMs = thread / n;
+    m.glCallMs = gl.glMs / n;
+    m.ownMs = m.cpuMs - m.glCallMs;
+    m.glCalls = double(gl.calls) / n;
+    m.lookups = double(gl.lookups) / n;
+    m.waits = double(gl.waits) / n;
+    m.stateQueries = double(gl.stateQueries) / n;
+    for (uint64_t c : gl.perEntry) m.perEntry.push_back(double(c) / n);
+    m.cxxNew = double(al.cxxNew) / n;
+    m.mallocs = double(al.mallocs) / n;
+    m.pluginAllocs = double(al.pluginAllocs) / n;
+    m.driverAllocs = double(al.driverAllocs) / n;
+
+    // Where the frame's GPU time goes, pass by pass.
+    if (plan.profileFrames > 0) {
+        ProfileDraws(true);
+        for (int i = 0; i < plan.profileFrames; ++i) {
+            glFinish();
+            g_call.gate = kGateCount;
+            g_call.measure = true;
+            r.Step(r.plainInstance);
+            g_call.measure = false;
+        }
+        const auto profile = TakeDrawProfile();
+        ProfileDraws(false);
+        for (const auto& [program, ms] : profile) {
+            const Role role = ProgramRole(program);
+            const double each = ms / plan.profileFrames;
+            bool merged = false;
+            for (FrameMeasurement::Pass& p : m.passes)
+                if (p.role == role.role) {
+                    p.ms += each;
+                    merged = true;
+                }
+            if (!merged) m.passes.push_back({role.role, role.group, each});
+            if (role.group >= 0)
+                m.drawGroups[role.group] += each;
+            else
+                m.drawClears += each;
+            m.drawSum += each;
+        }
+    }
+
+    // The timed copy: its pass timer's group times, frame by frame.
+    {
+        QuietStderr quiet;
+        CapturePassTimer(true);
+        for (int i = 0; i < plan.timedWarmup; ++i) r.Step(r.timedInstance);
+        double ms[kGroupCount];
+        TakePassTimes(ms);
+        for (int i = 0; i < plan.timedFrames; ++i) r.Step(r.timedInstance);
+        m.gpuOk = TakePassTimes(ms) && plan.timedFrames > 0;
+        CapturePassTimer(false);
+        for (int k = 0; k < kGroupCount && m.gpuOk; ++k) {
+            m.gpu[k] = ms[k] / plan.timedFrames;
+            m.gpuSum += m.gpu[k];
+        }
+        m.timedFrames = plan.timedFrames;
+    }
+
+    frameResults_.push_back(m);
+    return m;
+}
+
+RatioMeasurement Rig::MeasureRatio(int width, int height, const Config& a, const Config& b, int warmup,
+                                   int frames) {
+    Impl& r = *impl_;
+    RatioMeasurement m;
+    m.width = width;
+    m.height = height;
+    m.a = a.name;
+    m.b = b.name;
+    r.UseScene(width, height);
+    r.EnsureInstance(r.plainInstance, *r.plain);
+    r.EnsureInstance(r.otherInstance, *r.plain);
+    if (!r.plainInstance.ptr || !r.otherInstance.ptr) return m;
+    r.Apply(r.plainInstance, a);
+    r.Apply(r.otherInstance, b);
+    for (int i = 0; i < warmup; ++i) {
+        r.Step(r.plainInstance);
+        r.Step(r.otherInstance);
+    }
+    // Alternating frames see the same load on the machine.
+    for (int i = 0; i < frames; ++i) {
+        m.aMs += r.TimedFrame(r.plainInstance, kGateOff) / frames;
+        m.bMs += r.TimedFrame(r.otherInstance, kGateOff) / frames;
+    }
+    m.frames = frames;
+    ratioResults_.push_back(m);
+    return m;
+}
+
+StartupSample Rig::MeasureStartup(int width, int height) {
+    Impl& r = *impl_;
+    StartupSample s;
+    r.UseScene(width, height);
+    std::string error;
+    std::unique_ptr<Copy> c = r.Load("startup", false, kStartupSlot, error);
+    if (!c) {
+        std::fprintf(stderr, "vyr_bench: %s\n", error.c_str());
+        return s;
+    }
+    c->host->setTarget(*r.scene->framebuffer);
+
+    glFinish();
+    Clock::time_point t0 = Clock::now();
+    void* first = c->host->instantiate(width, height);
+    glFinish();
+    s.firstInstanceMs = Ms(Clock::now() - t0);
+    WrapGlewEntryPoints();
+
+    t0 = Clock::now();
+    void* second = c->host->instantiate(width, height);
+    glFinish();
+    s.secondInstanceMs = Ms(Clock::now() - t0);
+    WrapGlewEntryPoints();
+
+    if (first && second) {
+        Instance a{c.get(), first}, b{c.get(), second};
+        const int steady = 2;
+        auto hitch = [&](Instance& in, StartupSample::Hitch& h) {
+            h.firstMs = r.TimedFrame(in, kGateOff);
+            for (int i = 0; i < steady; ++i) h.steadyMs += r.TimedFrame(in, kGateOff) / steady;
+        };
+        hitch(b, s.newInstance);
+        Config half{"half", {{"Render_Scale", 3.0f}}};
+        r.Apply(b, half);
+        hitch(b, s.halfScale);
+        // The other instance first runs plain frames, so that only the
+        // lazily built programs and their targets remain for the measured one.
+        for (int i = 0; i < 3; ++i) r.Step(a);
+        Config lazy{"lazy", {{"Material", 1.0f}, {"Debris", 1.0f}, {"Motion_Mode", 1.0f}}};
+        r.Apply(a, lazy);
+        hitch(a, s.debrisMotion);
+    }
+    if (second) c->host->deinstantiate(second);
+    if (first) c->host->deinstantiate(first);
+    r.Unload(c);
+    startupResults_.push_back(s);
+    return s;
+}
+
+}  // namespace vyrbench

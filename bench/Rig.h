@@ -1,0 +1,139 @@
+// The benchmark rig: one OpenGL context, the built plugin loaded as separate
+// copies, and the measurements the benchmarks report.
+//
+// The plugin reads "FX_PASS_TIMES" once, when it is loaded, and with it on
+// every frame waits for the GPU. So the plugin is loaded twice: a plain copy
+// for everything measured from the outside (frame and plugMain times, GL
+// calls, allocations) and a timed copy, loaded with "FX_PASS_TIMES" set, only
+// for the per-group GPU times of its pass timer. Startup figures use a fresh
+// copy each time, so nothing is shared with an earlier instance.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/Counting.h"
+
+namespace vyrbench {
+
+struct Setting {
+    std::string name;  // parameter name as the plugin reports it
+    float value;       // option parameters: the entry's index
+};
+
+struct Config {
+    std::string name;
+    std::vector<Setting> settings;  // on top of every parameter's default
+};
+
+constexpr int kGroupCount = kPassGroups;
+extern const char* const kGroupNames[kGroupCount];
+
+// Frames per measurement. Warm-up frames come first in each copy after the
+// setting changed: the driver compiles what a new setting draws with in its
+// first frames, and temporal state (debris pieces, smoothing) settles.
+struct Plan {
+    int warmup = 3;        // plain copy
+    int frames = 10;       // plain copy, measured
+    int timedWarmup = 2;   // timed copy
+    int timedFrames = 5;   // timed copy, measured
+    int profileFrames = 1; // plain copy, after the measured frames, under the draw profiler
+};
+
+struct FrameMeasurement {
+    int width = 0, height = 0;
+    std::string config;
+    int frames = 0;                  // measured frames of the plain copy
+    std::vector<double> frameMs;     // each frame: glFinish, plugMain, glFinish
+    double frameMean = 0, frameMin = 0;
+    double cpuMs = 0;                // wall time inside plugMain
+    double cpuThreadMs = 0;          // the calling thread's CPU time inside plugMain
+    double glCallMs = 0;             // wall time inside OpenGL calls, part of cpuMs
+    double ownMs = 0;                // cpuMs without the OpenGL calls: the plugin's own code
+    // Per frame:
+    double glCalls = 0, lookups = 0, waits = 0, stateQueries = 0;
+    double cxxNew = 0, mallocs = 0, pluginAllocs = 0, driverAllocs = 0;
+    int framesWithPluginAllocs = 0;
+    std::vector<double> perEntry;    // GL calls per frame, by entry (GlEntryName)
+    // From the draw profiler (each draw alone between two glFinish calls),
+    // mean of the profiled frames: milliseconds per pass and per timing group.
+    struct Pass {
+        std::string role;  // what the program does, recognised by its uniforms
+        int group;         // timing group index, -1 for clears
+        double ms;
+    };
+    std::vector<Pass> passes;
+    double drawGroups[kGroupCount] = {};
+    double drawClears = 0;
+    double drawSum = 0;
+    // From the timed copy's pass timer, mean of its measured frames.
+    int timedFrames = 0;
+    bool gpuOk = false;
+    double gpu[kGroupCount] = {};
+    double gpuSum = 0;
+};
+
+// Two settings on two instances of the plain copy, frames alternating
+// between them, so that both see the same load on the machine.
+struct RatioMeasurement {
+    int width = 0, height = 0;
+    std::string a, b;
+    int frames = 0;
+    double aMs = 0, bMs = 0;  // mean frame time (glFinish before and after)
+};
+
+struct StartupSample {
+    double firstInstanceMs = 0;
+    double secondInstanceMs = 0;
+    // First frame and steady frame (mean of a few) of each situation below.
+    struct Hitch {
+        double firstMs = 0, steadyMs = 0;
+    };
+    Hitch newInstance;  // first frame of an instance: its targets, the driver's first draws
+    Hitch halfScale;    // first frame at Render_Scale 50%: blit program and low-res target
+    Hitch debrisMotion; // first frame with debris and motion reveal: debris and history programs
+};
+extern const char* const kHitchNames[3];
+
+class Rig {
+public:
+    static Rig& Get();
+    ~Rig();
+
+    // Releases every instance, unloads the copies and removes the temporary
+    // files; call before main returns (not from a static destructor).
+    void Shutdown();
+
+    bool Ok() const { return ok_; }
+    const std::string& Error() const { return error_; }
+    std::string GlString(unsigned name) const;
+
+    // Sets `config` on an instance of each copy at width x height (made on
+    // first use of the size) and measures as `plan` says.
+    FrameMeasurement MeasureFrames(int width, int height, const Config& config, const Plan& plan);
+
+    // Mean frame times of settings a and b, frames alternating.
+    RatioMeasurement MeasureRatio(int width, int height, const Config& a, const Config& b, int warmup, int frames);
+
+    // One startup sample on a fresh copy of the plugin at width x height.
+    StartupSample MeasureStartup(int width, int height);
+
+    // Everything measured so far, for the summary.
+    const std::vector<FrameMeasurement>& FrameResults() const { return frameResults_; }
+    const std::vector<StartupSample>& StartupResults() const { return startupResults_; }
+    const std::vector<RatioMeasurement>& RatioResults() const { return ratioResults_; }
+
+    struct Impl;
+
+private:
+    Rig();
+    bool ok_ = false;
+    std::string error_;
+    std::vector<FrameMeasurement> frameResults_;
+    std::vector<StartupSample> startupResults_;
+    std::vector<RatioMeasurement> ratioResults_;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vyrbench

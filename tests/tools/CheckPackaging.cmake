@@ -1,0 +1,40 @@
+# The packaging a user gets: an install of the plugin alone into a folder of
+# their choosing, and the zip CPack makes (plugin, README, licence).
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DPLUGIN=Vyr_Brush.so -DCPACK=cpack -P CheckPackaging.cmake
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${WORK_DIR}/host folder" --component Plugin
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "install of the plugin failed:\n${out}")
+endif()
+file(GLOB installed RELATIVE "${WORK_DIR}/host folder" "${WORK_DIR}/host folder/*")
+if(NOT installed STREQUAL "${PLUGIN}")
+  message(FATAL_ERROR "the plugin component should install ${PLUGIN} alone, installed: ${installed}")
+endif()
+
+execute_process(COMMAND ${CPACK} -G ZIP -B "${WORK_DIR}/cpack" --config "${BUILD_DIR}/CPackConfig.cmake"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${out}")
+endif()
+file(GLOB zips "${WORK_DIR}/cpack/Vyr_Brush-*.zip")
+list(LENGTH zips count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one Vyr_Brush-<version>-<system>.zip, found: ${zips}\n${out}")
+endif()
+get_filename_component(name "${zips}" NAME_WLE)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf "${zips}" RESULT_VARIABLE result OUTPUT_VARIABLE listing)
+foreach(entry "${PLUGIN}" README.md LICENSE.txt docs/images/)
+  string(FIND "${listing}" "${name}/${entry}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${zips} lacks ${name}/${entry}; it holds:\n${listing}")
+  endif()
+endforeach()
+foreach(absent vyr_render vyr_presets.txt)
+  string(FIND "${listing}" "${absent}" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${zips} should hold the plugin only, not ${absent}:\n${listing}")
+  endif()
+endforeach()
+message(STATUS "${name}.zip holds:\n${listing}")

@@ -1,0 +1,274 @@
+#include "tools/render/Ffmpeg.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/host/HostPlatform.h"
+#include "tools/render/ImageOps.h"
+
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+#include <process.h>
+#define getpid _getpid
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace vyrrender {
+
+namespace {
+
+#ifdef _WIN32
+const char kPathSeparator = ';';
+#else
+const char kPathSeparator = ':';
+#endif
+
+bool IsRunnable(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return false;
+#ifdef _WIN32
+    return true;
+#else
+    return access(p.c_str(), X_OK) == 0;
+#endif
+}
+
+// One argument for the shell popen() hands the command line to.
+std::string ShellQuote(const std::string& s) {
+#ifdef _WIN32
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+#else
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+#endif
+}
+
+std::string FormatRate(double fps) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", fps);
+    return buf;
+}
+
+int g_pipeCounter = 0;
+
+}  // namespace
+
+std::string ChooseFfmpeg(const std::string& option) {
+    if (!option.empty()) return option;
+    if (const char* env = vyrhost::platform::GetEnvironment("VYR_FFMPEG"); env && *env) return env;
+    return "ffmpeg";
+}
+
+std::string LocateProgram(const std::string& program) {
+    if (program.empty()) return std::string();
+    const fs::path p(program);
+    if (p.has_parent_path()) return IsRunnable(p) ? program : std::string();
+    const char* path = vyrhost::platform::GetEnvironment("PATH");
+    if (!path) return std::string();
+    std::stringstream dirs(path);
+    std::string dir;
+    while (std::getline(dirs, dir, kPathSeparator)) {
+        if (dir.empty()) continue;
+        fs::path candidate = fs::path(dir) / program;
+        if (IsRunnable(candidate)) return candidate.string();
+#ifdef _WIN32
+        candidate += ".exe";
+        if (IsRunnable(candidate)) return candidate.string();
+#endif
+    }
+    return std::string();
+}
+
+std::string MissingFfmpegMessage(const std::string& program, const std::string& purpose) {
+    const bool named = fs::path(program).has_parent_path();
+    return purpose + " needs the ffmpeg program, and " +
+           (named ? "'" + program + "' does not exist or cannot be run"
+                  : "'" + program + "' was not found on PATH") +
+           ". Install ffmpeg (Debian and Ubuntu: apt-get install ffmpeg) or name it with --ffmpeg PATH or "
+           "VYR_FFMPEG=PATH. Without ffmpeg, PNG works: --input takes PNG frames and --out a directory "
+           "(PNG frames) or a .png file.";
+}
+
+ChildPipe::~ChildPipe() {
+    close();
+    RemoveErrorFile();
+}
+
+void ChildPipe::RemoveErrorFile() {
+    if (errorFile_.empty()) return;
+    std::error_code ec;
+    fs::remove(errorFile_, ec);
+    errorFile_.clear();
+}
+
+bool ChildPipe::open(const std::vector<std::string>& argv, bool writing, std::string& error) {
+    close();
+    RemoveErrorFile();
+    errorFile_ = (fs::temp_directory_path() /
+                  ("vyr_render_ffmpeg_" + std::to_string(getpid()) + "_" + std::to_string(++g_pipeCounter) + ".log"))
+                     .string();
+    std::string command;
+    for (const std::string& a : argv) command += (command.empty() ? "" : " ") + ShellQuote(a);
+    command += " 2>" + ShellQuote(errorFile_);
+#ifdef _WIN32
+    // cmd.exe drops the outer pair of quotes of a /c command line.
+    command = "\"" + command + "\"";
+    stream_ = popen(command.c_str(), writing ? "wb" : "rb");
+#else
+    stream_ = popen(command.c_str(), writing ? "w" : "r");
+#endif
+    if (!stream_) {
+        error = "cannot start '" + (argv.empty() ? std::string() : argv[0]) + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int ChildPipe::close() {
+    if (!stream_) return 0;
+    const int status = pclose(stream_);
+    stream_ = nullptr;
+#ifdef _WIN32
+    return status;
+#else
+    return (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+std::string ChildPipe::errorTail(size_t maxLines) const {
+    std::ifstream f(errorFile_);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(f, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    std::string out;
+    const size_t first = lines.size() > maxLines ? lines.size() - maxLines : 0;
+    for (size_t i = first; i < lines.size(); ++i) out += (out.empty() ? "" : "\n  ") + lines[i];
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+bool VideoReader::open(const std::string& ffmpeg, const std::string& path, std::string& error) {
+    close();
+    ffmpeg_ = ffmpeg;
+    path_ = path;
+    framesRead_ = 0;
+    // -nostdin: ffmpeg would otherwise read keys from the terminal we share.
+    return pipe_.open({ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-i", path, "-map", "0:v:0",
+                       "-an", "-f", "image2pipe", "-c:v", "pam", "-pix_fmt", "rgba", "-"},
+                      false, error);
+}
+
+void VideoReader::close() { pipe_.close(); }
+
+bool VideoReader::finish(std::string& error) {
+    const int code = pipe_.close();
+    if (code != 0) {
+        const std::string why = pipe_.errorTail();
+        error = "ffmpeg could not read '" + path_ + "'" + (why.empty() ? "" : ":\n  " + why);
+    } else if (framesRead_ == 0) {
+        error = "no video frames in '" + path_ + "'";
+    }
+    return false;
+}
+
+bool VideoReader::next(vyrhost::Image& out, std::string& error) {
+    error.clear();
+    if (!pipe_.isOpen()) return false;
+    FILE* in = pipe_.stream();
+    // The PAM header: "P7", then KEY VALUE lines up to ENDHDR.
+    char line[256];
+    if (!std::fgets(line, sizeof line, in)) return finish(error);
+    if (std::strncmp(line, "P7", 2) != 0) {
+        pipe_.close();
+        error = "ffmpeg sent something other than a PAM picture for '" + path_ + "'";
+        return false;
+    }
+    int width = 0, height = 0, depth = 0, maxval = 0;
+    for (;;) {
+        if (!std::fgets(line, sizeof line, in)) return finish(error);
+        if (std::strncmp(line, "ENDHDR", 6) == 0) break;
+        char key[32];
+        int value = 0;
+        if (std::sscanf(line, "%31s %d", key, &value) == 2) {
+            if (!std::strcmp(key, "WIDTH")) width = value;
+            if (!std::strcmp(key, "HEIGHT")) height = value;
+            if (!std::strcmp(key, "DEPTH")) depth = value;
+            if (!std::strcmp(key, "MAXVAL")) maxval = value;
+        }
+    }
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || depth != 4 || maxval != 255) {
+        pipe_.close();
+        error = "ffmpeg sent a picture this command cannot take for '" + path_ + "'";
+        return false;
+    }
+    buffer_.resize(size_t(width) * size_t(height) * 4);
+    if (std::fread(buffer_.data(), 1, buffer_.size(), in) != buffer_.size()) return finish(error);
+    out = FromStraightTopDown(buffer_.data(), width, height);
+    ++framesRead_;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool VideoWriter::open(const std::string& ffmpeg, const std::string& path, int width, int height, double fps,
+                       const std::vector<std::string>& outputArgs, std::string& error) {
+    path_ = path;
+    std::vector<std::string> argv = {ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
+                                     "-pix_fmt", "rgba", "-s", std::to_string(width) + "x" + std::to_string(height),
+                                     "-framerate", FormatRate(fps), "-i", "-"};
+    argv.insert(argv.end(), outputArgs.begin(), outputArgs.end());
+    argv.push_back(path);
+    return pipe_.open(argv, true, error);
+}
+
+bool VideoWriter::write(const std::vector<uint8_t>& straightTopDown, std::string& error) {
+    if (!pipe_.isOpen()) {
+        error = "the video '" + path_ + "' is not open";
+        return false;
+    }
+    if (std::fwrite(straightTopDown.data(), 1, straightTopDown.size(), pipe_.stream()) != straightTopDown.size()) {
+        pipe_.close();
+        const std::string why = pipe_.errorTail();
+        error = "ffmpeg stopped while writing '" + path_ + "'" + (why.empty() ? "" : ":\n  " + why);
+        return false;
+    }
+    return true;
+}
+
+bool VideoWriter::close(std::string& error) {
+    if (!pipe_.isOpen()) return true;
+    const int code = pipe_.close();
+    if (code != 0) {
+        const std::string why = pipe_.errorTail();
+        error = "ffmpeg could not write '" + path_ + "' (exit code " + std::to_string(code) + ")" +
+                (why.empty() ? "" : ":\n  " + why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vyrrender
