@@ -14,6 +14,7 @@
 #include "vyr_glsl/motion_field.h"
 #include "vyr_glsl/pass_vertex.h"
 #include "vyr_glsl/physics.h"
+#include "vyr_glsl/physics_gradients.h"
 #include "vyr_glsl/stabilise.h"
 
 FXBase::FXBase() = default;
@@ -58,7 +59,9 @@ bool FXBase::Init() {
            (!usesState || stateProgram_.Compile(GetVertexShader(), BuildFragmentSource(stateSource))) &&
            (!usesPre || preProgram_.Compile(GetVertexShader(), BuildFragmentSource(preSource))) &&
            (echoCount <= 0 || BuildPassProgram(copyProgram_, kGlsl_input_copy)) &&
-           BuildPassProgram(physicsProgram_, kGlsl_physics) && BuildPassProgram(stabiliseProgram_, kGlsl_stabilise) &&
+           BuildPassProgram(physicsProgram_, kGlsl_physics) &&
+           BuildPassProgram(physicsGradProgram_, kGlsl_physics_gradients) &&
+           BuildPassProgram(stabiliseProgram_, kGlsl_stabilise) &&
            BuildPassProgram(smoothProgram_, kGlsl_mask_smooth) &&
            (!genericInertia || BuildPassProgram(inertiaProgram_, kGlsl_inertia_lowpass));
 }
@@ -66,7 +69,7 @@ bool FXBase::Init() {
 void FXBase::Clean() {
     for (vyr::gl::Shader* s : {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &stabiliseProgram_,
                                &smoothProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_, &copyProgram_,
-                               &stateProgram_, &preProgram_})
+                               &stateProgram_, &preProgram_, &physicsGradProgram_})
         s->FreeGLResources();
     fieldRaw_.Release();
     fieldBlur_.Release();
@@ -74,6 +77,7 @@ void FXBase::Clean() {
     fieldPair_.Release();
     motionPair_.Release();
     ReleasePhysicsFramebuffers();
+    physGrad_.Release();
     for (int k = 0; k < 2; ++k) {
         phys_[k].Release();
         spring_[k].Release();

@@ -167,7 +167,7 @@ private:
 
     // Programs.
     vyr::gl::Shader maskProgram_, blurProgram_, motionProgram_, physicsProgram_, stabiliseProgram_;
-    vyr::gl::Shader smoothProgram_, inertiaProgram_, historyProgram_, blitProgram_;
+    vyr::gl::Shader smoothProgram_, inertiaProgram_, historyProgram_, blitProgram_, physicsGradProgram_;
     bool historyProgramFailed_ = false;
     bool blitProgramFailed_ = false;
 
@@ -179,6 +179,9 @@ private:
     // Framebuffers with spring_[k] and phys_[k] both attached, so one physics
     // pass writes the pair (0: unavailable, two passes instead).
     GLuint physBoth_[2] = {0, 0};
+    // This frame's signal gradient and change per field texel (RGBA32F), which
+    // the physics pass samples across its flow window.
+    vyr::gl::RenderTarget physGrad_;
     int physIndex_ = 0;
     int fieldWidth_ = 0, fieldHeight_ = 0;
     vyr::WarmUp fieldWarm_, motionWarm_, physicsWarm_, stabWarm_, historyWarm_;

@@ -2,11 +2,20 @@
 // body velocity, and the body's acceleration drives a damped spring whose
 // displacement lets the effect lag behind and overshoot the body. One program
 // runs twice because each pass can write only one result: the first stores
-// the spring velocity, the second the body velocity and displacement.
+// the spring velocity, the second the body velocity and displacement. Before
+// it, a small pass differentiates the signal once per texel, which spares the
+// flow window five of its six reads per position.
 #include "fx/FXBase.h"
 
 void FXBase::RunBodyPhysics(Frame& f) {
     const int i = physIndex_;
+    {
+        vyr::PassScope pass(physGrad_.Fbo(), fieldWidth_, fieldHeight_, physicsGradProgram_, Quad(), f.hostFbo);
+        pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
+        pass.Texture(2, "physVTex", spring_[i].Texture());
+        physicsGradProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+        pass.Draw();
+    }
     vyr::gl::RenderTarget* targets[2] = {&spring_[i ^ 1], &phys_[i ^ 1]};
     // Both stages compute the same step; with both targets on one framebuffer
     // a single pass stores the pair and the work is done once.
@@ -18,6 +27,7 @@ void FXBase::RunBodyPhysics(Frame& f) {
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
         pass.Texture(1, "physTex", phys_[i].Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
+        pass.Texture(3, "gradTex", physGrad_.Texture());
         physicsProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
         physicsProgram_.Set("dt", frameDt_);
         physicsProgram_.Set("warm", physicsWarm_.Warm());

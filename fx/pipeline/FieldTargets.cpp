@@ -57,6 +57,12 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
         }
     }
     ReleasePhysicsFramebuffers();
+    if (ok) {
+        // Full float: the gradients reach hundreds per uv and their products
+        // are summed over the flow window.
+        physGrad_.Release();
+        ok = physGrad_.Create(w, h, GL_RGBA32F);
+    }
     for (int k = 0; ok && k < 2; ++k) {
         ok = Recreate(phys_[k], w, h) && Recreate(spring_[k], w, h);
         if (ok && k == 0 && genericInertia) ok = Recreate(inertiaTarget_, w, h);

@@ -59,7 +59,7 @@ bool FXBase::RunMainPass(Frame& f) {
     unsigned bound = 0;
     auto bind = [&](unsigned unit, const char* sampler, GLuint texture) {
         vyr::gl::BindTexture(unit, texture);
-        main.Set(sampler, int(unit));
+        main.SetSampler(sampler, int(unit));
         bound |= 1u << unit;
     };
     bind(kInputUnit, "inputTexture", f.stageInput);
@@ -94,9 +94,7 @@ bool FXBase::RunMainPass(Frame& f) {
     OnAfterMainDraw();
     if (usesBrand) OnAfterBrandDraw();
 
-    for (unsigned unit = 0; bound; ++unit, bound >>= 1)
-        if (bound & 1u) vyr::gl::UnbindTexture(unit);
-    glActiveTexture(GL_TEXTURE0);
+    vyr::gl::UnbindTextures(bound);
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
     return blit;
@@ -125,7 +123,7 @@ void FXBase::RunBlit(Frame& f) {
     hostState_.UseHostBlending();
     glUseProgram(blitProgram_.GetGLID());
     vyr::gl::BindTexture(0, lowResSlot_.Target()->Texture());
-    blitProgram_.Set("src", 0);
+    blitProgram_.SetSampler("src", 0);
     Quad().Draw();
     vyr::gl::UnbindTexture(0);
     glUseProgram(0);

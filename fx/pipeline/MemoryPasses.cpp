@@ -151,7 +151,7 @@ unsigned FXBase::BindMemoryForMain(Frame& f, vyr::gl::Shader& main) {
     unsigned bound = 0;
     auto bind = [&](unsigned unit, const char* sampler, GLuint texture) {
         vyr::gl::BindTexture(unit, texture);
-        main.Set(sampler, int(unit));
+        main.SetSampler(sampler, int(unit));
         bound |= 1u << unit;
     };
     if (echoCount > 0 && echoWidth_ > 0) {

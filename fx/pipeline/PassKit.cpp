@@ -13,21 +13,19 @@ PassScope::PassScope(GLuint fbo, int width, int height, gl::Shader& program, con
 }
 
 PassScope::~PassScope() {
-    for (unsigned unit = 0; units_; ++unit, units_ >>= 1)
-        if (units_ & 1u) gl::UnbindTexture(unit);
-    glActiveTexture(GL_TEXTURE0);
+    gl::UnbindTextures(units_);
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, restoreFbo_);
 }
 
 void PassScope::Texture(unsigned unit, const char* sampler, GLuint texture) {
     gl::BindTexture(unit, texture);
-    program_.Set(sampler, int(unit));
+    program_.SetSampler(sampler, int(unit));
     units_ |= 1u << unit;
 }
 
 void PassScope::Draw() {
-    glActiveTexture(GL_TEXTURE0);
+    // The active unit does not matter to a draw; the destructor leaves unit 0 active.
     quad_.Draw();
 }
 

@@ -7,6 +7,7 @@
 uniform sampler2D fieldTex; // this frame's smoothed mask field
 uniform sampler2D physTex;  // previous rg body velocity, ba displacement
 uniform sampler2D physVTex; // previous rg spring velocity, b/a previous signal parts
+uniform sampler2D gradTex;  // rg the signal's gradient, b its change since the previous frame
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -17,14 +18,6 @@ in vec2 uv;
 layout( location = 0 ) out vec4 fragColor;
 layout( location = 1 ) out vec4 physOut;
 
-// The small-blurred mask with a quarter of the luma, so texture inside the
-// body carries motion too.
-float sig( vec2 p )
-{
-	vec4 f = texture( fieldTex, p );
-	return 0.75 * f.g + 0.25 * f.a;
-}
-
 void main()
 {
 	vec2 e = fieldTexel;
@@ -32,7 +25,10 @@ void main()
 	vec4 Pp = texture( physTex, uv );
 	vec4 Vp = texture( physVTex, uv );
 
-	// Lucas-Kanade normal equations over a 5 x 5 window, 1.5 texels apart.
+	// Lucas-Kanade normal equations over a 5 x 5 window, 1.5 texels apart. The
+	// signal (the small-blurred mask with a quarter of the luma, so texture
+	// inside the body carries motion too) is differentiated once per texel by
+	// the gradients pass; a filtered read gives it at a window position.
 	float Sxx = 0.0;
 	float Sxy = 0.0;
 	float Syy = 0.0;
@@ -43,10 +39,9 @@ void main()
 		for ( int i = -2; i <= 2; i++ )
 		{
 			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-			vec2 g = vec2( ( sig( q + vec2( e.x, 0.0 ) ) - sig( q - vec2( e.x, 0.0 ) ) ) / ( 2.0 * e.x ),
-						   ( sig( q + vec2( 0.0, e.y ) ) - sig( q - vec2( 0.0, e.y ) ) ) / ( 2.0 * e.y ) );
-			vec4 prev = texture( physVTex, q );
-			float t = ( sig( q ) - ( 0.75 * prev.b + 0.25 * prev.a ) ) / dt;
+			vec4 d = texture( gradTex, q );
+			vec2 g = d.rg;
+			float t = d.b / dt;
 			float w = exp( -float( i * i + j * j ) * 0.25 );
 			Sxx = Sxx + g.x * g.x * w;
 			Sxy = Sxy + g.x * g.y * w;

@@ -72,5 +72,13 @@ inline void UnbindTexture(GLuint unit) {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
+// Unbinds the units of a mask (bit n for unit n) and leaves unit 0 active.
+// Going from the highest unit down ends on unit 0 whenever it was bound, so
+// the final switch back to unit 0 is needed only when it was not.
+inline void UnbindTextures(unsigned units) {
+    for (int unit = 31; unit >= 0; --unit)
+        if (units & (1u << unit)) UnbindTexture(GLuint(unit));
+    if (!(units & 1u)) glActiveTexture(GL_TEXTURE0);
+}
 
 }  // namespace vyr::gl

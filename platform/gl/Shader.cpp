@@ -21,14 +21,23 @@ void Shader::FreeGLResources() {
     locations_.clear();
 }
 
-GLint Shader::Location(std::string_view name) {
+Shader::Uniform& Shader::Entry(std::string_view name) {
     auto it = locations_.find(name);
     if (it != locations_.end()) return it->second;
     std::string key(name);
-    GLint loc = program_ ? glGetUniformLocation(program_, key.c_str()) : -1;
+    Uniform u;
+    u.location = program_ ? glGetUniformLocation(program_, key.c_str()) : -1;
     ++lookups_;
-    locations_.emplace(std::move(key), loc);
-    return loc;
+    return locations_.emplace(std::move(key), u).first->second;
+}
+
+GLint Shader::Location(std::string_view name) { return Entry(name).location; }
+
+void Shader::SetSampler(std::string_view name, int unit) {
+    Uniform& u = Entry(name);
+    if (u.sentUnit == unit) return;
+    glUniform1i(u.location, unit);
+    u.sentUnit = unit;
 }
 
 }  // namespace vyr::gl

@@ -40,13 +40,25 @@ public:
     void Set(std::string_view name, float x, float y, float z) { glUniform3f(Location(name), x, y, z); }
     void Set(std::string_view name, float x, float y, float z, float w) { glUniform4f(Location(name), x, y, z, w); }
 
+    // Points a sampler at a texture unit. A sampler keeps its unit from frame
+    // to frame, so the upload is made only when the unit differs from the one
+    // this object last sent (every user of a shared program binds a sampler
+    // to the same unit, so the program's value is what was last sent here).
+    void SetSampler(std::string_view name, int unit);
+
     // Number of glGetUniformLocation calls this object made, for tests and
     // benchmarks that check steady-state frames do none.
     unsigned LookupCount() const { return lookups_; }
 
 private:
+    struct Uniform {
+        GLint location = -1;
+        int sentUnit = -1;  // the unit SetSampler last sent, -1 for none
+    };
+    Uniform& Entry(std::string_view name);
+
     GLuint program_ = 0;
-    std::map<std::string, GLint, std::less<>> locations_;
+    std::map<std::string, Uniform, std::less<>> locations_;
     unsigned lookups_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The motion and body-physics passes on crafted fields, one pass at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "vyr_glsl/motion_field.h"
 #include "vyr_glsl/motion_history.h"
 #include "vyr_glsl/physics.h"
+#include "vyr_glsl/physics_gradients.h"
 
 namespace {
 
@@ -25,30 +27,143 @@ protected:
 
 const float* At(const std::vector<float>& v, int w, int x, int y) { return &v[(size_t(y) * w + x) * 4]; }
 
+// The physics step as the pipeline runs it: the gradients pass over the
+// field and the previous signal, then the physics program reading its result.
+std::vector<float> RunPhysics(int w, int h, int stage, const std::vector<float>& field,
+                              const std::vector<float>& prevPhys, const std::vector<float>& prevSpring,
+                              float inertia, float warm, float dt) {
+    PassProbe grad(kGlsl_physics_gradients);
+    EXPECT_TRUE(grad.ok());
+    grad.Texture(0, "fieldTex", w, h, field);
+    grad.Texture(2, "physVTex", w, h, prevSpring);
+    grad.Uniform("fieldTexel", 1.0f / w, 1.0f / h);
+    const std::vector<float> gradients = grad.Run(w, h);
+
+    PassProbe probe(kGlsl_physics);
+    EXPECT_TRUE(probe.ok());
+    probe.Texture(0, "fieldTex", w, h, field);
+    probe.Texture(1, "physTex", w, h, prevPhys);
+    probe.Texture(2, "physVTex", w, h, prevSpring);
+    probe.Texture(3, "gradTex", w, h, gradients);
+    probe.Uniform("fieldTexel", 1.0f / w, 1.0f / h);
+    probe.Uniform("dt", dt);
+    probe.Uniform("warm", warm);
+    probe.Uniform("inertia", inertia);
+    probe.Uniform("stage", float(stage));
+    return probe.Run(w, h);
+}
+
 // One physics stage on a field whose small blur is a ramp k*u moving right at
 // speed V (uv per second): the previous frame's signal, kept in the spring
 // target, is the same ramp shifted.
 std::vector<float> PhysicsStage(int stage, float k, float V, Px prevPhys, Px prevSpring, float inertia = 1.0f,
                                 float warm = 1.0f, float bodyG = -1.0f) {
     const float dt = 1.0f / 60.0f;
-    PassProbe probe(kGlsl_physics);
-    EXPECT_TRUE(probe.ok());
     auto u = [](int x) { return (x + 0.5f) / kW; };
-    probe.Texture(0, "fieldTex", kW, kH, Fill(kW, kH, [&](int x, int) {
-                      return Px{1, bodyG >= 0 ? bodyG : k * u(x), 0, 0};
-                  }));
-    probe.Texture(1, "physTex", kW, kH, Fill(kW, kH, [&](int, int) { return prevPhys; }));
-    probe.Texture(2, "physVTex", kW, kH, Fill(kW, kH, [&](int x, int) {
-                      Px p = prevSpring;
-                      if (bodyG < 0) p[2] = k * (u(x) + V * dt);  // where the ramp was a frame ago
-                      return p;
-                  }));
-    probe.Uniform("fieldTexel", 1.0f / kW, 1.0f / kH);
-    probe.Uniform("dt", dt);
-    probe.Uniform("warm", warm);
-    probe.Uniform("inertia", inertia);
-    probe.Uniform("stage", float(stage));
-    return probe.Run(kW, kH);
+    return RunPhysics(kW, kH, stage, Fill(kW, kH, [&](int x, int) { return Px{1, bodyG >= 0 ? bodyG : k * u(x), 0, 0}; }),
+                      Fill(kW, kH, [&](int, int) { return prevPhys; }), Fill(kW, kH, [&](int x, int) {
+                          Px p = prevSpring;
+                          if (bodyG < 0) p[2] = k * (u(x) + V * dt);  // where the ramp was a frame ago
+                          return p;
+                      }),
+                      inertia, warm, dt);
+}
+
+// The flow measurement written out directly: at each of the 25 window
+// positions, five bilinear reads of the signal and one of the previous
+// signal, as the physics step defines it.
+struct DirectFlow {
+    int w, h;
+    const std::vector<float>& field;
+    const std::vector<float>& spring;
+
+    // Bilinear read with clamp-to-edge of channel mix a*g + b*a (or b/a of the spring).
+    float Read(const std::vector<float>& tex, float u, float v, int c0, int c1) const {
+        const float x = u * w - 0.5f, y = v * h - 0.5f;
+        const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+        const float fx = x - x0, fy = y - y0;
+        auto at = [&](int xi, int yi) {
+            xi = std::clamp(xi, 0, w - 1);
+            yi = std::clamp(yi, 0, h - 1);
+            const float* p = &tex[(size_t(yi) * w + xi) * 4];
+            return 0.75f * p[c0] + 0.25f * p[c1];
+        };
+        return (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0)) +
+               fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+    }
+
+    // The body velocity of stage 1 at texel (x, y) when the previous velocity
+    // and displacement are zero: only the measured flow, weighted by confidence.
+    std::array<float, 2> Velocity(int x, int y, float dt) const {
+        const float ex = 1.0f / w, ey = 1.0f / h;
+        const float u = (x + 0.5f) * ex, v = (y + 0.5f) * ey;
+        double Sxx = 0, Sxy = 0, Syy = 0, Sxt = 0, Syt = 0;
+        for (int j = -2; j <= 2; ++j)
+            for (int i = -2; i <= 2; ++i) {
+                const float qu = u + i * ex * 1.5f, qv = v + j * ey * 1.5f;
+                const double gx = (Read(field, qu + ex, qv, 1, 3) - Read(field, qu - ex, qv, 1, 3)) / (2 * ex);
+                const double gy = (Read(field, qu, qv + ey, 1, 3) - Read(field, qu, qv - ey, 1, 3)) / (2 * ey);
+                const double t = (Read(field, qu, qv, 1, 3) - Read(spring, qu, qv, 2, 3)) / dt;
+                const double wt = std::exp(-(i * i + j * j) * 0.25);
+                Sxx += gx * gx * wt;
+                Sxy += gx * gy * wt;
+                Syy += gy * gy * wt;
+                Sxt += gx * t * wt;
+                Syt += gy * t * wt;
+            }
+        const double tr = Sxx + Syy, lambda = tr * 0.02 + 1e-3;
+        const double det = (Sxx + lambda) * (Syy + lambda) - Sxy * Sxy;
+        double vx = -((Syy + lambda) * Sxt - Sxy * Syt) / std::max(det, 1e-6);
+        double vy = -((Sxx + lambda) * Syt - Sxy * Sxt) / std::max(det, 1e-6);
+        vx = std::clamp(vx, -4.0, 4.0);
+        vy = std::clamp(vy, -4.0, 4.0);
+        auto smooth = [](double a, double b, double t) {
+            t = std::clamp((t - a) / (b - a), 0.0, 1.0);
+            return t * t * (3 - 2 * t);
+        };
+        const double gate = smooth(0.03, 0.09, std::hypot(vx, vy));
+        const double cw = smooth(20.0, 200.0, tr);
+        // vel = mix(0 * keep, vn, cw * 0.6)
+        return {float(vx * gate * cw * 0.6), float(vy * gate * cw * 0.6)};
+    }
+};
+
+TEST_F(FieldPasses, FlowFromTheGradientsPassMatchesTheDirectWindow) {
+    // A blob with texture (luma) drifting diagonally by a fraction of a texel:
+    // differentiating once per texel and filtering must give the flow that
+    // five signal reads per window position give.
+    constexpr int w = 40, h = 30;
+    const float dt = 1.0f / 60.0f;
+    auto blob = [&](int x, int y, float shift) {
+        const float u = (x + 0.5f) / w - shift, v = (y + 0.5f) / h - 0.6f * shift;
+        const float r2 = (u - 0.5f) * (u - 0.5f) * 9.0f + (v - 0.5f) * (v - 0.5f) * 16.0f;
+        const float g = std::exp(-r2 * 2.0f);
+        const float luma = 0.5f + 0.4f * std::sin(u * 23.0f) * std::cos(v * 17.0f);
+        return Px{1, g, 0, luma};
+    };
+    const float shift = 0.004f;
+    const auto field = Fill(w, h, [&](int x, int y) { return blob(x, y, shift); });
+    const auto spring = Fill(w, h, [&](int x, int y) {
+        const Px p = blob(x, y, 0.0f);
+        return Px{0, 0, p[1], p[3]};
+    });
+    const auto zero = Fill(w, h, [](int, int) { return Px{0, 0, 0, 0}; });
+    const auto out = RunPhysics(w, h, 1, field, zero, spring, 1.0f, 1.0f, dt);
+    // The neighbour term is zero (previous velocity 0), so stage 1's velocity
+    // is the measured flow alone. Texels well inside: the window (3 texels)
+    // and its differences (1 more) stay off the edge.
+    const DirectFlow direct{w, h, field, spring};
+    int moving = 0;
+    for (int y = 5; y < h - 5; y += 2)
+        for (int x = 5; x < w - 5; x += 2) {
+            const auto want = direct.Velocity(x, y, dt);
+            const float* got = At(out, w, x, y);
+            const float tol = 1e-3f + 1e-3f * std::hypot(want[0], want[1]);
+            EXPECT_NEAR(got[0], want[0], tol) << x << "," << y;
+            EXPECT_NEAR(got[1], want[1], tol) << x << "," << y;
+            if (std::hypot(want[0], want[1]) > 0.05f) ++moving;
+        }
+    EXPECT_GT(moving, 10) << "the fixture must actually move";
 }
 
 TEST_F(FieldPasses, MeasuredFlowIsGatedBelowNoiseLevel) {

@@ -1,0 +1,55 @@
+// The uniform bookkeeping of a program object: locations looked up once, and
+// sampler units uploaded only when they change.
+#include <gtest/gtest.h>
+
+#include "platform/gl/Shader.h"
+#include "support/GlTestEnv.h"
+#include "vyr_glsl/pass_vertex.h"
+
+namespace {
+
+const char* kTwoSamplers =
+    "#version 410 core\n"
+    "uniform sampler2D a;\n"
+    "uniform sampler2D b;\n"
+    "in vec2 uv;\n"
+    "out vec4 fragColor;\n"
+    "void main() { fragColor = texture( a, uv ) + texture( b, uv ); }\n";
+
+GLint UnitOf(const vyr::gl::Shader& shader, const char* name) {
+    GLint unit = -1;
+    glGetUniformiv(shader.GetGLID(), glGetUniformLocation(shader.GetGLID(), name), &unit);
+    return unit;
+}
+
+TEST(ShaderUniforms, SamplerUnitsAreSentOnlyWhenTheyChange) {
+    VYR_REQUIRE_GL();
+    vyr::gl::Shader shader;
+    ASSERT_TRUE(shader.Compile(kGlsl_pass_vertex, kTwoSamplers));
+    shader.Use();
+    shader.SetSampler("a", 3);
+    shader.SetSampler("b", 4);
+    EXPECT_EQ(UnitOf(shader, "a"), 3);
+    EXPECT_EQ(UnitOf(shader, "b"), 4);
+    EXPECT_EQ(shader.LookupCount(), 2u);
+
+    // Behind the cache's back: the same unit again is not sent, so the value
+    // set directly stays; a different unit is.
+    glUniform1i(shader.Location("a"), 7);
+    shader.SetSampler("a", 3);
+    EXPECT_EQ(UnitOf(shader, "a"), 7);
+    shader.SetSampler("a", 5);
+    EXPECT_EQ(UnitOf(shader, "a"), 5);
+    EXPECT_EQ(shader.LookupCount(), 2u) << "each name is looked up once";
+
+    // A new link starts from the program's defaults, so the units are sent again.
+    ASSERT_TRUE(shader.Compile(kGlsl_pass_vertex, std::string(kTwoSamplers) + "// relinked\n"));
+    shader.Use();
+    shader.SetSampler("a", 5);
+    EXPECT_EQ(UnitOf(shader, "a"), 5);
+    glUseProgram(0);
+    shader.FreeGLResources();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+}  // namespace
