@@ -118,6 +118,8 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     // plugin's own passes run in a clean state whatever the host left on.
     hostState_.Capture();
     hostState_.UseOwnState();
+    // Every pass draws the same quad: bound once for the frame.
+    const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
     GLint fbo = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
     f.hostFbo = GLuint(fbo);

@@ -37,12 +37,17 @@ bool ScreenQuad::Initialise() {
 }
 
 void ScreenQuad::Draw() const {
+    if (held_) {
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        return;
+    }
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
 }
 
 void ScreenQuad::Release() {
+    held_ = false;
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     vbo_ = 0;

@@ -9,13 +9,37 @@ namespace vyr::gl {
 class ScreenQuad {
 public:
     bool Initialise();  // leaves no buffer or vertex array bound
-    void Draw() const;  // binds its vertex array only for the draw
+    void Draw() const;  // binds its vertex array only for the draw, unless held
     void Release();
     bool IsReady() const { return vao_ != 0; }
+
+    // Keeps the vertex array bound over a run of draws (a whole frame's
+    // passes), so each draw is one call; unbinds it when the scope ends.
+    class HoldScope {
+    public:
+        explicit HoldScope(const ScreenQuad& quad) : quad_(quad) {
+            if (!quad_.held_ && quad_.vao_) {
+                glBindVertexArray(quad_.vao_);
+                quad_.held_ = owner_ = true;
+            }
+        }
+        ~HoldScope() {
+            if (!owner_) return;
+            glBindVertexArray(0);
+            quad_.held_ = false;
+        }
+        HoldScope(const HoldScope&) = delete;
+        HoldScope& operator=(const HoldScope&) = delete;
+
+    private:
+        const ScreenQuad& quad_;
+        bool owner_ = false;
+    };
 
 private:
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
+    mutable bool held_ = false;
 };
 
 }  // namespace vyr::gl
