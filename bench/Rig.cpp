@@ -104,6 +104,7 @@ struct Role {
 };
 const Role kRoles[] = {
     {"atlasTex", "debris render", 7},   {"prevAtlas", "debris atlas", 7},     {"mSpawn", "debris simulation", 7},
+    {"tileUV", "debris tiles", 7},
     {"histTex", "motion history", 0},   {"gradTex", "body physics", 1},       {"physVTex", "physics gradients", 1},
     {"aspYX", "inertia low-pass", 1},
     {"maskMode", "mask field", 1},      {"passIndex", "mask blur", 1},        {"sens", "motion field", 1},

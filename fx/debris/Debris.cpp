@@ -7,6 +7,7 @@
 #include "vyr_glsl/debris_atlas.h"
 #include "vyr_glsl/debris_render.h"
 #include "vyr_glsl/debris_sim.h"
+#include "vyr_glsl/debris_tiles.h"
 #include "vyr_glsl/pass_vertex.h"
 
 namespace vyr {
@@ -147,6 +148,40 @@ bool Debris::Prepare(int w, int h) {
     return true;
 }
 
+bool Debris::PrepareTiles(int w, int h) {
+    if (tilesDisabled_ || w <= 0 || h <= 0) return false;
+    if (!tilesProgram_.IsReady()) {
+        if (tilesProgramFailed_) return false;
+        if (!tilesProgram_.Compile(kGlsl_pass_vertex, kGlsl_debris_tiles)) {
+            tilesProgramFailed_ = true;
+            return false;
+        }
+    }
+    if (tiles_.Exists() && w == tilesForWidth_ && h == tilesForHeight_) return true;
+    tiles_.Release();
+    tilesForWidth_ = tilesForHeight_ = 0;
+    if (!tiles_.Create((w + kTileSize - 1) / kTileSize, (h + kTileSize - 1) / kTileSize, GL_RGBA32F)) return false;
+    tilesForWidth_ = w;
+    tilesForHeight_ = h;
+    return true;
+}
+
+void Debris::RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, float aspect,
+                          const gl::ScreenQuad& quad) {
+    PassScope pass(tiles_.Fbo(), tiles_.Width(), tiles_.Height(), tilesProgram_, quad, frame.hostFbo);
+    pass.Texture(2, "s0Tex", state_[cur_][0].Texture());
+    pass.Texture(3, "s1Tex", state_[cur_][1].Texture());
+    pass.Texture(4, "s2Tex", state_[cur_][2].Texture());
+    pass.Texture(5, "s3Tex", state_[cur_][3].Texture());
+    tilesProgram_.Set("lastDt", frame.dt);
+    tilesProgram_.Set("aspect", aspect);
+    tilesProgram_.Set("mStretch", m.mStretch);
+    tilesProgram_.Set("mExpand", m.mExpand);
+    tilesProgram_.Set("mFlutA", m.mFlutA);
+    tilesProgram_.Set("tileUV", float(kTileSize) / float(tilesForWidth_), float(kTileSize) / float(tilesForHeight_));
+    pass.Draw();
+}
+
 void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     const gl::RenderTarget* capture = Capture();
     if (!capture || !capture->Exists() || !simProgram_.IsReady() || !renderProgram_.IsReady() ||
@@ -192,10 +227,13 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
 
     cur_ = next;
 
+    const GLint* vp = frame.hostViewport;
+    tilesUsed_ = PrepareTiles(vp[2], vp[3]);
+    if (tilesUsed_) RunTilesPass(frame, m, aspect, quad);
+
     // Effect and pieces into the host's framebuffer; blending is the host's.
     if (frame.hostState) frame.hostState->UseHostBlending();
     {
-        const GLint* vp = frame.hostViewport;
         PassScope pass(frame.hostFbo, vp[2], vp[3], renderProgram_, quad, frame.hostFbo);
         glViewport(vp[0], vp[1], vp[2], vp[3]);
         pass.Texture(0, "fxTex", capture->Texture());
@@ -204,6 +242,11 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         pass.Texture(3, "s1Tex", state_[cur_][1].Texture());
         pass.Texture(4, "s2Tex", state_[cur_][2].Texture());
         pass.Texture(5, "s3Tex", state_[cur_][3].Texture());
+        if (tilesUsed_) {
+            pass.Texture(6, "tileTex", tiles_.Texture());
+            renderProgram_.Set("tileUV", float(kTileSize) / float(vp[2]), float(kTileSize) / float(vp[3]));
+        }
+        renderProgram_.Set("useTiles", tilesUsed_ ? 1.0f : 0.0f);
         SetRenderUniforms(renderProgram_, frame, m, ptime_, aspect);
         pass.Draw();
     }
@@ -213,7 +256,12 @@ void Debris::Clean() {
     simProgram_.FreeGLResources();
     renderProgram_.FreeGLResources();
     atlasProgram_.FreeGLResources();
+    tilesProgram_.FreeGLResources();
     programsFailed_ = false;
+    tilesProgramFailed_ = false;
+    tiles_.Release();
+    tilesForWidth_ = tilesForHeight_ = 0;
+    tilesUsed_ = false;
     ReleaseScratchTarget(captureSlot_);
     ReleaseTargets();
     captureWidth_ = captureHeight_ = 0;

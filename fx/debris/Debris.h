@@ -69,19 +69,28 @@ public:
     uint32_t FrameCounter() const { return counter_; }
     // Uniform-location lookups made so far; steady-state steps make none.
     unsigned UniformLookups() const {
-        return simProgram_.LookupCount() + renderProgram_.LookupCount() + atlasProgram_.LookupCount();
+        return simProgram_.LookupCount() + renderProgram_.LookupCount() + atlasProgram_.LookupCount() +
+               tilesProgram_.LookupCount();
     }
+    // Whether the last step's render pass tested only the pieces of each tile.
+    bool TilesUsed() const { return tilesUsed_; }
 
     // Test seams: make creation of the n-th debris target of the next set fail
     // (-1: never), or build the programs from a broken text, to exercise the
     // failure paths that a healthy driver never takes.
     void FailTargetCreationForTesting(int n) { failTargetAt_ = n; }
     void BreakProgramsForTesting(bool broken) { breakPrograms_ = broken; }
+    // Test seam: render every pixel against all 96 pieces, as without tiles.
+    void DisableTilesForTesting(bool off) { tilesDisabled_ = off; }
 
 private:
     bool BuildPrograms();
     bool CreateTargets();
     void ReleaseTargets();
+    // The tile mask for a w x h output; false when it cannot be had (the
+    // render pass then tests every piece at every pixel).
+    bool PrepareTiles(int w, int h);
+    void RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, float aspect, const gl::ScreenQuad& quad);
 
     gl::Shader simProgram_, renderProgram_, atlasProgram_;
     bool programsFailed_ = false;
@@ -96,6 +105,16 @@ private:
 
     float ptime_ = 0.0f;    // debris clock, wrapped at 4096 s
     uint32_t counter_ = 0;  // debris steps taken; wraps harmlessly
+
+    // Which pieces can reach each 16 x 16 pixel tile of the output: an
+    // accelerator outside the state set, so its absence only costs time.
+    static constexpr int kTileSize = 16;
+    gl::Shader tilesProgram_;
+    bool tilesProgramFailed_ = false;
+    gl::RenderTarget tiles_;
+    int tilesForWidth_ = 0, tilesForHeight_ = 0;
+    bool tilesUsed_ = false;
+    bool tilesDisabled_ = false;
 
     int failTargetAt_ = -1;
     bool breakPrograms_ = false;

@@ -11,7 +11,10 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
+uniform sampler2D tileTex;  // per 16 x 16 tile, the pieces that can reach it (24 per channel)
 
+uniform float useTiles;     // 1: test only the pieces of this pixel's tile
+uniform vec2 tileUV;        // one tile's size in uv
 uniform float lastDt;
 uniform float aspect;
 uniform float ptime;
@@ -311,6 +314,35 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		back = c + back * ( 1.0 - c.a );
 }
 
+// The cheap part for piece i: its contact shadow on the floor (only in the
+// bottom strip of the frame) and whether it can reach pixel P at all.
+void reach( int i, vec2 P, vec2 C, float asp, bool strip, inout float floorShadow, inout uvec3 near )
+{
+	vec4 S0;
+	vec4 S2;
+	vec4 S3;
+	float persp;
+	vec2 cp;
+	vec2 vP;
+	float spd;
+	float sz0;
+	project( i, C, asp, S0, S2, S3, persp, cp, vP, spd, sz0 );
+
+	float hgt = S0.y - 0.03;
+	if ( hgt < 0.2 && strip )
+	{
+		vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
+		float life1 = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x;
+		floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) *
+											exp( -max( hgt, 0.0 ) * 12.0 ) * step( 0.001, life1 ) * 0.5 );
+	}
+
+	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+	vec2 dp0 = P - cp;
+	if ( dot( dp0, dp0 ) <= ext * ext )
+		near[i / 32] |= 1u << uint( i % 32 );
+}
+
 void main()
 {
 	vec4 f = texture( fxTex, uv );
@@ -331,37 +363,34 @@ void main()
 	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 	vec3 floorCol = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env );
 
-	// First the cheap part for every piece: the floor shadow and whether the
-	// piece can reach this pixel at all (one bit per piece). Only pieces in
-	// reach get the costly part, in increasing index order. Shader cores that
-	// evaluate both sides of a branch pay for far pieces only here.
+	// First the cheap part: the floor shadow and whether a piece can reach
+	// this pixel at all (one bit per piece). Only pieces in reach get the
+	// costly part, in increasing index order. Shader cores that evaluate both
+	// sides of a branch pay for far pieces only here. Outside the floor strip
+	// only the pieces of this pixel's tile can be in reach, so only those are
+	// tested; in the strip every piece may cast a shadow.
 	uvec3 near = uvec3( 0u );
-	for ( int i = 0; i < 96; i++ )
+	bool strip = uv.y < 0.08;
+	if ( useTiles > 0.5 && !strip )
 	{
-		vec4 S0;
-		vec4 S2;
-		vec4 S3;
-		float persp;
-		vec2 cp;
-		vec2 vP;
-		float spd;
-		float sz0;
-		project( i, C, asp, S0, S2, S3, persp, cp, vP, spd, sz0 );
-
-		// Contact shadow on the floor, only in the bottom strip of the frame.
-		float hgt = S0.y - 0.03;
-		if ( hgt < 0.2 && uv.y < 0.08 )
+		ivec2 tiles = textureSize( tileTex, 0 );
+		ivec2 t = clamp( ivec2( floor( uv / tileUV ) ), ivec2( 0 ), tiles - 1 );
+		uvec4 cand = uvec4( texelFetch( tileTex, t, 0 ) );
+		for ( int c = 0; c < 4; c++ )
 		{
-			vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
-			float life1 = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x;
-			floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) *
-												exp( -max( hgt, 0.0 ) * 12.0 ) * step( 0.001, life1 ) * 0.5 );
+			uint m = cand[c];
+			while ( m != 0u )
+			{
+				int i = c * 24 + findLSB( m );
+				m &= m - 1u;
+				reach( i, P, C, asp, false, floorShadow, near );
+			}
 		}
-
-		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
-		vec2 dp0 = P - cp;
-		if ( dot( dp0, dp0 ) <= ext * ext )
-			near[i / 32] |= 1u << uint( i % 32 );
+	}
+	else
+	{
+		for ( int i = 0; i < 96; i++ )
+			reach( i, P, C, asp, strip, floorShadow, near );
 	}
 
 	while ( any( notEqual( near, uvec3( 0u ) ) ) )

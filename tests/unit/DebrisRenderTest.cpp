@@ -286,3 +286,63 @@ TEST_F(DebrisRender, OnlyTheFinalDrawUsesTheHostsBlending) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many pieces everywhere, of every size and depth, some dead: a crowd that
+// crosses tile borders, the frame's edges and the floor strip.
+std::vector<Piece> Crowd(uint32_t seed) {
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1u << 24);
+    };
+    std::vector<Piece> pieces = DebrisBench::AllDead();
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece& p = pieces[i];
+        p.px = next() * 1.2f - 0.1f;
+        p.py = next() * 1.1f - 0.05f;
+        p.vx = next() * 2.0f - 1.0f;
+        p.vy = next() * 2.0f - 1.0f;
+        p.life = i % 7 == 3 ? 0.0f : 0.05f + next() * 0.95f;
+        p.ang = next() * 6.28f;
+        p.size = 0.01f + next() * 0.07f;
+        p.sd = next() * 10.0f;
+        p.lifeS = 1.0f;
+        p.z = next() * 1.2f - 0.6f;
+        p.tilt = next() * 6.28f;
+    }
+    return pieces;
+}
+
+}  // namespace
+
+TEST_F(DebrisRender, TileCullingDrawsExactlyWhatTestingEveryPieceDraws) {
+    // Two debris systems with the same pieces, picture and atlas; one tests
+    // every piece at every pixel. 200 x 90 leaves part tiles on two sides.
+    for (int material = kFragment; material <= kDigital; ++material) {
+        std::vector<float> out[2];
+        for (int tiled = 0; tiled < 2; ++tiled) {
+            DebrisBench bench(200, 90);
+            bench.debris.DisableTilesForTesting(tiled == 0);
+            ASSERT_TRUE(bench.Prepare());
+            bench.SetCapture([](float u, float v) {
+                const float a = (u > 0.35f && u < 0.65f) ? 1.0f : 0.0f;
+                return Rgba{0.8f * a, 0.3f * a * v, 0.2f * a, a};
+            });
+            for (int i = 0; i < vyr::Debris::kPieces; ++i)
+                bench.SetTile(i, {0.1f + 0.008f * i, 0.9f - 0.008f * i, 0.5f, 1.0f});
+            bench.WriteState(Crowd(7u + uint32_t(material)));
+            bench.Step(bench.Frame(material));
+            EXPECT_EQ(bench.debris.TilesUsed(), tiled == 1);
+            out[tiled] = bench.ReadHost();
+        }
+        size_t differing = 0, painted = 0;
+        for (size_t k = 0; k < out[0].size(); k += 4) {
+            if (out[0][k + 3] > 0.0f && (k / 4 % 200 < 60 || k / 4 % 200 > 140)) ++painted;
+            for (int c = 0; c < 4; ++c)
+                if (out[0][k + c] != out[1][k + c]) ++differing;
+        }
+        EXPECT_EQ(differing, 0u) << "material " << material;
+        EXPECT_GT(painted, 500u) << "material " << material << ": the crowd must show beside the performer";
+    }
+}
