@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Fresh machine to rendered demo clip: installs what is missing, builds, and
-# renders the built-in performer through the plugin into out/demo/.
+# renders the built-in performer through the plugin into out/demo/ as PNG
+# frames (with the plugin's transparency) and as out/demo/demo.mp4 (over
+# black, through ffmpeg, which the setup installs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 OUT=${1:-out/demo}
 build/tools/vyr_render --out "$OUT" --frames 48 --size 640x360
+build/tools/vyr_render --out "$OUT/demo.mp4" --frames 48 --size 640x360 --quiet

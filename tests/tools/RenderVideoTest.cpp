@@ -272,3 +272,21 @@ TEST(RenderVideo, RealPluginGifPreview) {
     EXPECT_EQ(Probe(dir.str("p.gif"), "width"), "96");
     EXPECT_EQ(ProbeFrameCount(dir.str("p.gif")), 2);
 }
+
+TEST(RenderVideo, FileNamesAreOnlyFileNames) {
+    SKIP_WITHOUT_FFMPEG();
+    ScratchDir dir;
+    // Shell characters, a leading dash and a colon (ffmpeg's protocol mark):
+    // each name must reach ffmpeg as a plain file name, and nothing else may run.
+    const std::string input = MakeClip(dir);
+    fs::copy_file(input, dir.str("in $(touch ran) 'q'.mov"));
+    const char* const outputs[] = {"out $(touch ran) 'q'.mp4", "-starts-with-dash.mp4", "rtp:colon.mp4"};
+    for (const char* name : outputs) {
+        const RunResult r = RunCommand("cd " + Quote(dir.str("")) + " && " + Quote(VYR_RENDER_EXE) + " --plugin " +
+                                       Quote(VYR_STUB_PLUGIN) + " --input " + Quote("in $(touch ran) 'q'.mov") +
+                                       " --out=" + Quote(name) + " --size 32x18 --quiet");
+        ASSERT_EQ(r.exitCode, 0) << name << "\n" << r.output;
+        EXPECT_EQ(ProbeFrameCount(dir.str(name)), 4) << name;
+    }
+    EXPECT_FALSE(fs::exists(dir.str("ran"))) << "a file name ran as a command";
+}

@@ -16,8 +16,11 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+extern char** environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -42,26 +45,17 @@ bool IsRunnable(const fs::path& p) {
 #endif
 }
 
-// One argument for the shell popen() hands the command line to.
-std::string ShellQuote(const std::string& s) {
 #ifdef _WIN32
+// One argument for the command line _popen() hands to cmd.exe.
+std::string ShellQuote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"') out += '\\';
         out += c;
     }
     return out + "\"";
-#else
-    std::string out = "'";
-    for (char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
-#endif
 }
+#endif
 
 std::string FormatRate(double fps) {
     char buf[32];
@@ -70,6 +64,10 @@ std::string FormatRate(double fps) {
 }
 
 int g_pipeCounter = 0;
+
+// A path for ffmpeg to take as a plain file: without the prefix a name such
+// as "-x.mov" reads as an option and "rtp:x" as a network address.
+std::string AsFile(const std::string& path) { return "file:" + path; }
 
 }  // namespace
 
@@ -124,34 +122,81 @@ void ChildPipe::RemoveErrorFile() {
 bool ChildPipe::open(const std::vector<std::string>& argv, bool writing, std::string& error) {
     close();
     RemoveErrorFile();
+    if (argv.empty()) {
+        error = "no program to start";
+        return false;
+    }
     errorFile_ = (fs::temp_directory_path() /
                   ("vyr_render_ffmpeg_" + std::to_string(getpid()) + "_" + std::to_string(++g_pipeCounter) + ".log"))
                      .string();
+#ifdef _WIN32
     std::string command;
     for (const std::string& a : argv) command += (command.empty() ? "" : " ") + ShellQuote(a);
     command += " 2>" + ShellQuote(errorFile_);
-#ifdef _WIN32
     // cmd.exe drops the outer pair of quotes of a /c command line.
     command = "\"" + command + "\"";
     stream_ = popen(command.c_str(), writing ? "wb" : "rb");
-#else
-    stream_ = popen(command.c_str(), writing ? "w" : "r");
-#endif
     if (!stream_) {
-        error = "cannot start '" + (argv.empty() ? std::string() : argv[0]) + "': " + std::strerror(errno);
+        error = "cannot start '" + argv[0] + "': " + std::strerror(errno);
         return false;
     }
     return true;
+#else
+    // Started directly with its argument list, no shell in between, so no
+    // file name can be taken for anything but an argument.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+    const int childEnd = writing ? fds[0] : fds[1];
+    const int parentEnd = writing ? fds[1] : fds[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, childEnd, writing ? STDIN_FILENO : STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(childEnd);
+    if (rc != 0) {
+        ::close(parentEnd);
+        error = "cannot start '" + argv[0] + "': " + std::strerror(rc);
+        return false;
+    }
+    stream_ = fdopen(parentEnd, writing ? "w" : "r");
+    if (!stream_) {
+        ::close(parentEnd);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        error = "cannot start '" + argv[0] + "': " + std::strerror(errno);
+        return false;
+    }
+    pid_ = pid;
+    return true;
+#endif
 }
 
 int ChildPipe::close() {
     if (!stream_) return 0;
+#ifdef _WIN32
     const int status = pclose(stream_);
     stream_ = nullptr;
-#ifdef _WIN32
     return status;
 #else
-    return (status != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+    std::fclose(stream_);
+    stream_ = nullptr;
+    int status = 0;
+    pid_t done = -1;
+    do {
+        done = waitpid(pid_, &status, 0);
+    } while (done == -1 && errno == EINTR);
+    pid_ = -1;
+    return (done != -1 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
 #endif
 }
 
@@ -177,7 +222,7 @@ bool VideoReader::open(const std::string& ffmpeg, const std::string& path, std::
     path_ = path;
     framesRead_ = 0;
     // -nostdin: ffmpeg would otherwise read keys from the terminal we share.
-    return pipe_.open({ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-i", path, "-map", "0:v:0",
+    return pipe_.open({ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-i", AsFile(path), "-map", "0:v:0",
                        "-an", "-f", "image2pipe", "-c:v", "pam", "-pix_fmt", "rgba", "-"},
                       false, error);
 }
@@ -241,7 +286,7 @@ bool VideoWriter::open(const std::string& ffmpeg, const std::string& path, int w
                                      "-pix_fmt", "rgba", "-s", std::to_string(width) + "x" + std::to_string(height),
                                      "-framerate", FormatRate(fps), "-i", "-"};
     argv.insert(argv.end(), outputArgs.begin(), outputArgs.end());
-    argv.push_back(path);
+    argv.push_back(AsFile(path));
     return pipe_.open(argv, true, error);
 }
 

@@ -45,6 +45,9 @@ private:
 
     FILE* stream_ = nullptr;
     std::string errorFile_;
+#ifndef _WIN32
+    int pid_ = -1;
+#endif
 };
 
 // Decoded frames of any video ffmpeg reads, one at a time, as premultiplied
