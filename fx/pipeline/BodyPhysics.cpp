@@ -10,7 +10,7 @@
 void FXBase::RunBodyPhysics(Frame& f) {
     const int i = physIndex_;
     {
-        vyr::PassScope pass(physGrad_.Fbo(), fieldWidth_, fieldHeight_, physicsGradProgram_, Quad(), f.hostFbo);
+        auto pass = Pass(physGrad_, physicsGradProgram_, f);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
         physicsGradProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());

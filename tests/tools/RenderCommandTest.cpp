@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ToolTestSupport.h"
+#include "RenderTestSupport.h"
 #include "tools/host/Performer.h"
 #include "tools/host/Png.h"
 
@@ -19,35 +19,6 @@ RunResult Render(const std::string& args, const std::string& plugin = VYR_STUB_P
     return RunCommand(Quote(VYR_RENDER_EXE) + " --plugin " + Quote(plugin) + " " + args);
 }
 
-#define EXPECT_OUTPUT_HAS(result, text) \
-    EXPECT_NE((result).output.find(text), std::string::npos) << "output was:\n" << (result).output
-
-Image Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    Image img;
-    img.width = w;
-    img.height = h;
-    img.rgba.resize(size_t(w) * h * 4);
-    for (size_t i = 0; i < img.rgba.size(); i += 4) {
-        img.rgba[i] = r;
-        img.rgba[i + 1] = g;
-        img.rgba[i + 2] = b;
-        img.rgba[i + 3] = 255;
-    }
-    return img;
-}
-
-void Write(const std::string& path, const Image& img) {
-    std::string error;
-    ASSERT_TRUE(vyrhost::WritePng(path, img, error)) << error;
-}
-
-Image Read(const std::string& path) {
-    Image img;
-    std::string error;
-    EXPECT_TRUE(vyrhost::ReadPng(path, img, error)) << error;
-    return img;
-}
-
 }  // namespace
 
 TEST(RenderCommand, RendersTheBuiltInDancerThroughThePlugin) {
@@ -56,9 +27,8 @@ TEST(RenderCommand, RendersTheBuiltInDancerThroughThePlugin) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_OUTPUT_HAS(r, "rendered 3 frames at 160x90");
     for (int i = 0; i < 3; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "out/frame_%05d.png", i);
-        const Image img = Read(dir.str(name));
+        const std::string name = "out/" + FrameFile(i);
+        const Image img = ReadImage(dir.str(name));
         ASSERT_EQ(img.width, 160);
         ASSERT_EQ(img.height, 90);
         // The stub passes its input through, so each frame is the dancer at i * dt.
@@ -101,11 +71,11 @@ TEST(RenderCommand, SetsParametersByNameAndEntry) {
 TEST(RenderCommand, AmountReachesThePlugin) {
     ScratchDir dir;
     ScratchDir in;
-    Write(in.str("a.png"), Solid(16, 16, 200, 100, 50));
+    WriteImage(in.str("a.png"), SolidImage(16, 16, 200, 100, 50));
     const RunResult r = Render("--out " + Quote(dir.str("out")) + " --frames 1 --size 16x16 --input " +
                                Quote(in.str("a.png")) + " --set Amount=0.5");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const Image img = Read(dir.str("out/frame_00000.png"));
+    const Image img = ReadImage(dir.str("out/frame_00000.png"));
     // Premultiplied halving: alpha 128, colour unchanged once un-premultiplied.
     EXPECT_NEAR(img.at(8, 8)[3], 128, 1);
     EXPECT_NEAR(img.at(8, 8)[0], 100, 1);
@@ -246,18 +216,17 @@ TEST(RenderCommand, LoopsADirectoryOfFootageInNameOrder) {
     ScratchDir dir;
     std::filesystem::create_directories(dir.str("in"));
     // Names chosen so that creation order and name order differ.
-    Write(dir.str("in/b_002.png"), Solid(32, 18, 0, 0, 255));
-    Write(dir.str("in/b_000.png"), Solid(32, 18, 255, 0, 0));
-    Write(dir.str("in/b_001.png"), Solid(32, 18, 0, 255, 0));
+    WriteImage(dir.str("in/b_002.png"), SolidImage(32, 18, 0, 0, 255));
+    WriteImage(dir.str("in/b_000.png"), SolidImage(32, 18, 255, 0, 0));
+    WriteImage(dir.str("in/b_001.png"), SolidImage(32, 18, 0, 255, 0));
     std::ofstream(dir.str("in/notes.txt")) << "ignored";
     const RunResult r = Render("--out " + Quote(dir.str("out")) + " --frames 5 --size 32x18 --input " +
                                Quote(dir.str("in")));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const int expectChannel[5] = {0, 1, 2, 0, 1};
     for (int i = 0; i < 5; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "out/frame_%05d.png", i);
-        const Image img = Read(dir.str(name));
+        const std::string name = "out/" + FrameFile(i);
+        const Image img = ReadImage(dir.str(name));
         for (int c = 0; c < 3; ++c) EXPECT_EQ(img.at(5, 5)[c], c == expectChannel[i] ? 255 : 0) << name;
     }
 }
@@ -265,14 +234,14 @@ TEST(RenderCommand, LoopsADirectoryOfFootageInNameOrder) {
 TEST(RenderCommand, TakesAPatternStartingAtOneAndFootageOfAnotherSize) {
     ScratchDir dir;
     std::filesystem::create_directories(dir.str("seq"));
-    Write(dir.str("seq/in_0001.png"), Solid(64, 36, 255, 255, 255));
-    Write(dir.str("seq/in_0002.png"), Solid(64, 36, 0, 0, 0));
+    WriteImage(dir.str("seq/in_0001.png"), SolidImage(64, 36, 255, 255, 255));
+    WriteImage(dir.str("seq/in_0002.png"), SolidImage(64, 36, 0, 0, 0));
     const RunResult r = Render("--out " + Quote(dir.str("out")) + " --frames 3 --size 32x18 --input " +
                                Quote(dir.str("seq/in_%04d.png")));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const Image f0 = Read(dir.str("out/frame_00000.png"));
-    const Image f1 = Read(dir.str("out/frame_00001.png"));
-    const Image f2 = Read(dir.str("out/frame_00002.png"));
+    const Image f0 = ReadImage(dir.str("out/frame_00000.png"));
+    const Image f1 = ReadImage(dir.str("out/frame_00001.png"));
+    const Image f2 = ReadImage(dir.str("out/frame_00002.png"));
     ASSERT_EQ(f0.width, 32);  // output keeps --size
     ASSERT_EQ(f0.height, 18);
     EXPECT_EQ(f0.at(10, 10)[0], 255);
@@ -283,12 +252,12 @@ TEST(RenderCommand, TakesAPatternStartingAtOneAndFootageOfAnotherSize) {
 
 TEST(RenderCommand, WithoutSizeTheOutputTakesTheFootagesSize) {
     ScratchDir dir;
-    Write(dir.str("in.png"), Solid(24, 10, 9, 99, 199));
+    WriteImage(dir.str("in.png"), SolidImage(24, 10, 9, 99, 199));
     const RunResult r = Render("--out " + Quote(dir.str("out")) + " --input " + Quote(dir.str("in.png")) + " --quiet");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     // One PNG as footage and no --frames: one frame, at the PNG's size.
     EXPECT_OUTPUT_HAS(r, "rendered 1 frame at 24x10");
-    const Image img = Read(dir.str("out/frame_00000.png"));
+    const Image img = ReadImage(dir.str("out/frame_00000.png"));
     EXPECT_EQ(img.width, 24);
     EXPECT_EQ(img.height, 10);
     EXPECT_EQ(img.at(3, 3)[1], 99);

@@ -6,67 +6,47 @@
 #include <fstream>
 #include <iterator>
 
-#include "ToolTestSupport.h"
+#include "RenderTestSupport.h"
 #include "tools/host/Png.h"
 
 using namespace vyrtest;
 using vyrhost::Image;
 
-namespace {
-
-RunResult RenderReal(const std::string& args) { return RunCommand(Quote(VYR_RENDER_EXE) + " " + args); }
-
-#define EXPECT_OUTPUT_HAS(result, text) \
-    EXPECT_NE((result).output.find(text), std::string::npos) << "output was:\n" << (result).output
-
-std::string FrameName(int i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%05d.png", i);
-    return name;
-}
-
-std::string Bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 TEST(RenderRealPlugin, RendersFramesOfTheRequestedSize) {
     ScratchDir dir;
-    const RunResult r = RenderReal("--out " + Quote(dir.str("out")) + " --frames 4 --size 160x90");
+    const RunResult r = RenderPlugin("--out " + Quote(dir.str("out")) + " --frames 4 --size 160x90");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_OUTPUT_HAS(r, "rendered 4 frames at 160x90");
     for (int i = 0; i < 4; ++i) {
         Image img;
         std::string error;
-        ASSERT_TRUE(vyrhost::ReadPng(dir.str("out/" + FrameName(i)), img, error)) << error;
+        ASSERT_TRUE(vyrhost::ReadPng(dir.str("out/" + FrameFile(i)), img, error)) << error;
         EXPECT_EQ(img.width, 160);
         EXPECT_EQ(img.height, 90);
         size_t covered = 0;
         for (size_t p = 3; p < img.rgba.size(); p += 4) covered += img.rgba[p] != 0;
-        EXPECT_GT(covered, 0u) << FrameName(i) << " is empty";
+        EXPECT_GT(covered, 0u) << FrameFile(i) << " is empty";
     }
 }
 
 TEST(RenderRealPlugin, RendersAreRepeatable) {
     ScratchDir a, b;
     const std::string args = " --frames 3 --size 160x90 --quiet";
-    ASSERT_EQ(RenderReal("--out " + Quote(a.str()) + args).exitCode, 0);
-    ASSERT_EQ(RenderReal("--out " + Quote(b.str()) + args).exitCode, 0);
+    ASSERT_EQ(RenderPlugin("--out " + Quote(a.str()) + args).exitCode, 0);
+    ASSERT_EQ(RenderPlugin("--out " + Quote(b.str()) + args).exitCode, 0);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(Bytes(a.str(FrameName(i))), Bytes(b.str(FrameName(i)))) << FrameName(i) << " differs";
+        EXPECT_EQ(FileBytes(a.str(FrameFile(i))), FileBytes(b.str(FrameFile(i)))) << FrameFile(i) << " differs";
 }
 
 TEST(RenderRealPlugin, TakesAPaletteByName) {
     ScratchDir dir;
-    const RunResult r = RenderReal("--out " + Quote(dir.str()) + " --frames 2 --size 160x90 --set Palette=Gold");
+    const RunResult r = RenderPlugin("--out " + Quote(dir.str()) + " --frames 2 --size 160x90 --set Palette=Gold");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 TEST(RenderRealPlugin, ListsThePalettesOnAWrongOne) {
     ScratchDir dir;
-    const RunResult r = RenderReal("--out " + Quote(dir.str()) + " --frames 1 --size 160x90 --set Palette=Purple");
+    const RunResult r = RenderPlugin("--out " + Quote(dir.str()) + " --frames 1 --size 160x90 --set Palette=Purple");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_OUTPUT_HAS(r, "'Purple' is not an entry of Palette; entries: ");
     EXPECT_OUTPUT_HAS(r, "Gold");
@@ -74,7 +54,7 @@ TEST(RenderRealPlugin, ListsThePalettesOnAWrongOne) {
 
 TEST(RenderRealPlugin, ListsTheParametersOnAWrongName) {
     ScratchDir dir;
-    const RunResult r = RenderReal("--out " + Quote(dir.str()) + " --frames 1 --size 160x90 --set Foo=1");
+    const RunResult r = RenderPlugin("--out " + Quote(dir.str()) + " --frames 1 --size 160x90 --set Foo=1");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_OUTPUT_HAS(r, "unknown parameter 'Foo'; known: ");
     EXPECT_OUTPUT_HAS(r, "Palette");

@@ -20,10 +20,8 @@
 
 namespace vyrtest {
 
-#ifndef EXPECT_OUTPUT_HAS
 #define EXPECT_OUTPUT_HAS(result, text) \
     EXPECT_NE((result).output.find(text), std::string::npos) << "output was:\n" << (result).output
-#endif
 
 // The command against the stub, which draws its input through scaled by Amount.
 inline RunResult RenderStub(const std::string& args, const std::string& env = "") {
