@@ -11,9 +11,10 @@
 #include "tools/render/ImageOps.h"
 
 #ifdef _WIN32
-#define popen _popen
-#define pclose _pclose
+#include <fcntl.h>
+#include <io.h>
 #include <process.h>
+#include <windows.h>
 #define getpid _getpid
 #else
 #include <fcntl.h>
@@ -46,13 +47,22 @@ bool IsRunnable(const fs::path& p) {
 }
 
 #ifdef _WIN32
-// One argument for the command line _popen() hands to cmd.exe.
-std::string ShellQuote(const std::string& s) {
+// One argument of a command line, quoted so that the child's C runtime splits
+// it back into exactly this text: backslashes are doubled before a quote (and
+// before the closing one), quotes are escaped. No shell reads the line.
+std::string QuoteArgument(const std::string& s) {
     std::string out = "\"";
+    size_t backslashes = 0;
     for (char c : s) {
-        if (c == '"') out += '\\';
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
         out += c;
     }
+    out.append(backslashes * 2, '\\');
     return out + "\"";
 }
 #endif
@@ -130,16 +140,54 @@ bool ChildPipe::open(const std::vector<std::string>& argv, bool writing, std::st
                   ("vyr_render_ffmpeg_" + std::to_string(getpid()) + "_" + std::to_string(++g_pipeCounter) + ".log"))
                      .string();
 #ifdef _WIN32
+    // Started directly with its argument list, no cmd.exe in between, so no
+    // file name can be taken for anything but an argument.
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE pipeRead = nullptr, pipeWrite = nullptr;
+    if (!CreatePipe(&pipeRead, &pipeWrite, &inherit, 0)) {
+        error = "cannot make a pipe (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    HANDLE childEnd = writing ? pipeRead : pipeWrite;
+    HANDLE parentEnd = writing ? pipeWrite : pipeRead;
+    SetHandleInformation(parentEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE errorOut = CreateFileA(errorFile_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = writing ? childEnd : GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writing ? GetStdHandle(STD_OUTPUT_HANDLE) : childEnd;
+    startup.hStdError = errorOut;
     std::string command;
-    for (const std::string& a : argv) command += (command.empty() ? "" : " ") + ShellQuote(a);
-    command += " 2>" + ShellQuote(errorFile_);
-    // cmd.exe drops the outer pair of quotes of a /c command line.
-    command = "\"" + command + "\"";
-    stream_ = popen(command.c_str(), writing ? "wb" : "rb");
+    for (const std::string& a : argv) command += (command.empty() ? "" : " ") + QuoteArgument(a);
+    std::vector<char> line(command.begin(), command.end());
+    line.push_back('\0');
+    PROCESS_INFORMATION started{};
+    const BOOL ok = CreateProcessA(argv[0].c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                   nullptr, &startup, &started);
+    const DWORD failure = ok ? 0 : GetLastError();
+    CloseHandle(childEnd);
+    if (errorOut != INVALID_HANDLE_VALUE) CloseHandle(errorOut);
+    if (!ok) {
+        CloseHandle(parentEnd);
+        error = "cannot start '" + argv[0] + "' (error " + std::to_string(failure) + ")";
+        return false;
+    }
+    CloseHandle(started.hThread);
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(parentEnd), writing ? 0 : _O_RDONLY);
+    stream_ = fd == -1 ? nullptr : _fdopen(fd, writing ? "wb" : "rb");
     if (!stream_) {
+        if (fd == -1)
+            CloseHandle(parentEnd);
+        else
+            _close(fd);
+        WaitForSingleObject(started.hProcess, INFINITE);
+        CloseHandle(started.hProcess);
         error = "cannot start '" + argv[0] + "': " + std::strerror(errno);
         return false;
     }
+    process_ = started.hProcess;
     return true;
 #else
     // Started directly with its argument list, no shell in between, so no
@@ -184,9 +232,13 @@ bool ChildPipe::open(const std::vector<std::string>& argv, bool writing, std::st
 int ChildPipe::close() {
     if (!stream_) return 0;
 #ifdef _WIN32
-    const int status = pclose(stream_);
+    std::fclose(stream_);
     stream_ = nullptr;
-    return status;
+    DWORD code = DWORD(-1);
+    const bool exited = WaitForSingleObject(process_, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process_, &code);
+    CloseHandle(process_);
+    process_ = nullptr;
+    return exited ? int(code) : -1;
 #else
     std::fclose(stream_);
     stream_ = nullptr;

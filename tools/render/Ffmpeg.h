@@ -45,7 +45,9 @@ private:
 
     FILE* stream_ = nullptr;
     std::string errorFile_;
-#ifndef _WIN32
+#ifdef _WIN32
+    void* process_ = nullptr;  // the child's process handle
+#else
     int pid_ = -1;
 #endif
 };
