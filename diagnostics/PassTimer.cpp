@@ -1,5 +1,7 @@
 #include "diagnostics/PassTimer.h"
 
+#include <vector>
+
 #include "platform/gl/Gl.h"
 #include "platform/os/Platform.h"
 
@@ -14,10 +16,20 @@ bool g_on = g_envOn;
 
 const int kCallsPerLine = 30;
 
-struct PassTimer {
-    bool queriesMade = false;
+// Query objects are not shared between contexts, so each context the timer
+// runs in gets a set of its own, kept in a small table like the scratch
+// pool: a host that renders in two contexts in turn reuses two sets instead
+// of making new ones at every switch. A set is deleted only with its
+// context current.
+struct QuerySet {
     void* context = nullptr;
     GLuint queries[kPassGroupCount] = {};
+    bool begun = false;  // every query has been begun at least once
+};
+
+struct PassTimer {
+    std::vector<QuerySet> sets;
+    int active = -1;  // index of the current context's set
     bool pending[kPassGroupCount] = {};
     double totals[kPassGroupCount] = {};
     int current = -1;
@@ -26,18 +38,33 @@ struct PassTimer {
 PassTimer g_timer;
 std::FILE* g_out = nullptr;
 
-// Query objects are not shared between contexts, so names made elsewhere must
-// not be used here; they are forgotten rather than deleted, because deleting
-// them from this context would hit whatever this context calls by those names.
-void MakeQueriesForCurrentContext(void* context) {
-    glGenQueries(kPassGroupCount, g_timer.queries);
-    g_timer.queriesMade = true;
-    g_timer.context = context;
-    // A query left running or unread in the other context cannot be ended or
+// Makes the current context's set the active one, making it on first use. A
+// context handle can come back for a new context after the old one was
+// destroyed; names that are no query objects there are made again.
+void UseSetOfContext(void* context) {
+    int found = -1;
+    for (size_t i = 0; i < g_timer.sets.size(); ++i)
+        if (g_timer.sets[i].context == context) found = int(i);
+    if (found >= 0 && g_timer.sets[found].begun && !glIsQuery(g_timer.sets[found].queries[0])) {
+        g_timer.sets[found] = QuerySet();  // the names belonged to a context that is gone
+        g_timer.sets[found].context = context;
+        glGenQueries(kPassGroupCount, g_timer.sets[found].queries);
+    }
+    if (found < 0) {
+        QuerySet set;
+        set.context = context;
+        glGenQueries(kPassGroupCount, set.queries);
+        g_timer.sets.push_back(set);
+        found = int(g_timer.sets.size()) - 1;
+    }
+    g_timer.active = found;
+    // A query left running or unread in another context cannot be ended or
     // read from this one.
     g_timer.current = -1;
     for (bool& p : g_timer.pending) p = false;
 }
+
+QuerySet& Active() { return g_timer.sets[size_t(g_timer.active)]; }
 
 }  // namespace
 
@@ -47,14 +74,15 @@ void PassTimerBegin(int group) {
     if (!g_on) return;
     if (group < 0 || group >= kPassGroupCount) return;
     void* context = os::CurrentGlContext();
-    if (!g_timer.queriesMade || context != g_timer.context) MakeQueriesForCurrentContext(context);
+    if (g_timer.active < 0 || Active().context != context) UseSetOfContext(context);
     // One time-elapsed query may run at a time, so the groups are measured back
     // to back: beginning one ends the one before.
     if (g_timer.current >= 0) {
         glEndQuery(GL_TIME_ELAPSED);
         g_timer.current = -1;
     }
-    glBeginQuery(GL_TIME_ELAPSED, g_timer.queries[group]);
+    glBeginQuery(GL_TIME_ELAPSED, Active().queries[group]);
+    if (group == kPassGroupCount - 1) Active().begun = true;
     g_timer.pending[group] = true;
     g_timer.current = group;
 }
@@ -68,7 +96,7 @@ void PassTimerReport() {
     for (int k = 0; k < kPassGroupCount; ++k) {
         if (!g_timer.pending[k]) continue;
         GLuint64 ns = 0;
-        glGetQueryObjectui64v(g_timer.queries[k], GL_QUERY_RESULT, &ns);  // waits for the GPU
+        glGetQueryObjectui64v(Active().queries[k], GL_QUERY_RESULT, &ns);  // waits for the GPU
         g_timer.totals[k] += double(ns) / 1e6;
         g_timer.pending[k] = false;
     }
@@ -86,9 +114,11 @@ void PassTimerReport() {
 void SetPassTimerForTesting(int state) { g_on = state < 0 ? g_envOn : state != 0; }
 
 void ResetPassTimerForTesting() {
-    if (g_timer.queriesMade && g_timer.context != nullptr && g_timer.context == os::CurrentGlContext()) {
-        if (g_timer.current >= 0) glEndQuery(GL_TIME_ELAPSED);
-        glDeleteQueries(kPassGroupCount, g_timer.queries);
+    void* context = os::CurrentGlContext();
+    for (QuerySet& set : g_timer.sets) {
+        if (set.context == nullptr || set.context != context) continue;  // forgotten, never deleted elsewhere
+        if (g_timer.current >= 0 && g_timer.active >= 0 && &set == &Active()) glEndQuery(GL_TIME_ELAPSED);
+        glDeleteQueries(kPassGroupCount, set.queries);
     }
     g_timer = PassTimer();
 }
@@ -98,10 +128,13 @@ void SetPassTimerOutputForTesting(std::FILE* out) { g_out = out; }
 PassTimerSnapshot PassTimerStateForTesting() {
     PassTimerSnapshot s{};
     s.on = g_on;
-    s.queriesMade = g_timer.queriesMade;
-    s.context = g_timer.context;
+    s.queriesMade = g_timer.active >= 0;
+    s.contexts = int(g_timer.sets.size());
+    if (g_timer.active >= 0) {
+        s.context = Active().context;
+        for (int k = 0; k < kPassGroupCount; ++k) s.queries[k] = Active().queries[k];
+    }
     for (int k = 0; k < kPassGroupCount; ++k) {
-        s.queries[k] = g_timer.queries[k];
         s.pending[k] = g_timer.pending[k];
         s.totals[k] = g_timer.totals[k];
     }

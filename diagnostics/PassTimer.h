@@ -6,9 +6,9 @@
 // One timer serves the whole process, shared by every instance without a lock
 // because a host calls its instances one at a time; each render call begins,
 // ends and reads its own queries before it returns. The query objects belong
-// to the OpenGL context they were made in: when a group begins in another
-// context, new ones are made there and the old ones are forgotten (never used
-// or deleted from the wrong context).
+// to the OpenGL context they were made in: every context the timer runs in
+// gets its own set, made on first use and kept for when the host comes back
+// to that context (never used or deleted from another).
 #pragma once
 
 #include <cstdio>
@@ -43,16 +43,17 @@ bool PassTimerOn();
 // Test hooks.
 // 1 forces the timer on, 0 off, -1 goes back to what the environment said at load.
 void SetPassTimerForTesting(int state);
-// Back to the state at load: no queries (deleted when their context is
-// current, else forgotten), no running group, zero totals and call count.
+// Back to the state at load: no query sets (the current context's deleted,
+// the others forgotten), no running group, zero totals and call count.
 void ResetPassTimerForTesting();
 // Where the line goes; nullptr means standard error.
 void SetPassTimerOutputForTesting(std::FILE* out);
 
 struct PassTimerSnapshot {
     bool on;
-    bool queriesMade;
-    void* context;  // the context the queries were made in
+    bool queriesMade;  // the current context's set exists
+    int contexts;      // query sets kept, one per context the timer ran in
+    void* context;     // the context of the active set
     unsigned int queries[kPassGroupCount];
     bool pending[kPassGroupCount];
     double totals[kPassGroupCount];  // milliseconds since the last line

@@ -46,6 +46,8 @@ float FXBase::ParamValue(const char* name, float fallback) const {
     return fallback;
 }
 
+float FXBase::BarPhase() const { return vyr::ShaderSafe(GetBarPhase()); }
+
 bool FXBase::BuildPassProgram(vyr::gl::Shader& program, const char* fragment) {
     return program.Compile(kGlsl_pass_vertex, fragment);
 }
@@ -120,9 +122,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     hostState_.UseOwnState();
     // Every pass draws the same quad: bound once for the frame.
     const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
-    GLint fbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-    f.hostFbo = GLuint(fbo);
+    f.hostFbo = hostState_.DrawFramebuffer();
     glGetIntegerv(GL_VIEWPORT, f.hostViewport);
 
     const FFGLViewportStruct& viewport = GetViewport();

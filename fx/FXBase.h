@@ -131,10 +131,14 @@ private:
     }
     void RestoreHostViewport(const Frame& f) const;
     float FieldTexelY() const { return 1.0f / float(fieldHeight_); }
+    // The host's bar phase as the effect programs' phase uniform has it.
+    float BarPhase() const;
     bool BuildPassProgram(vyr::gl::Shader& program, const char* fragment);
 
     // Frame steps, each in the file named for it under fx/pipeline/.
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
+    // Both targets of a new pair to transparent black (clears ignore the viewport).
+    void ClearPair(vyr::TargetPair& pair, const Frame& f);
     void ReleasePhysicsFramebuffers();
     void RunStabilisation(Frame& f);
     void RunMotionHistory(Frame& f);

@@ -167,7 +167,12 @@ void main()
 	float t = time * Speed;
 
 	// Contour strokes: each follows a wandering level of the large blur, later
-	// ones further out and weaker, broken up like dry paint.
+	// ones further out and weaker, broken up like dry paint. A stroke whose
+	// level wanders down to 0 would match the empty field everywhere and
+	// cover the whole frame; rim keeps every stroke on the blurred mask (it is
+	// exactly 1 wherever F.b >= 0.02, so strokes there are untouched, and 0
+	// where the field is empty).
+	float rim = smoothstep( 0.0, 0.02, F.b );
 	int ns = int( Strokes + 0.5 );
 	for ( int k = 0; k < 5; k++ )
 	{
@@ -179,7 +184,7 @@ void main()
 		float d = abs( F.b - lvl );
 		float tex = mix( 1.0, smoothstep( 0.25, 0.65, fbm2( P * vec2( 60.0, 60.0 ) + ( fk * 5.0 + t * 0.5 ) ) ),
 						 Roughness * 0.8 );
-		float st = ( 1.0 - smoothstep( w * 0.5, w, d ) ) * tex * ( 1.0 - fk * 0.12 );
+		float st = ( 1.0 - smoothstep( w * 0.5, w, d ) ) * tex * ( 1.0 - fk * 0.12 ) * rim;
 		res = over( outPM( bp( pal, 2 ), st ), res );
 	}
 

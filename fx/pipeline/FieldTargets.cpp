@@ -41,8 +41,13 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     const int w = vyr::kFieldWidth, h = fieldHeight;
     if (fieldWidth_ == w && fieldHeight_ == h && fieldRaw_.Exists() && fieldBlur_.Exists()) return true;
 
-    if (!Recreate(fieldRaw_, w, h) || !Recreate(fieldBlur_, w, h)) return false;
-    if (!Recreate(fieldPair_.t[0], w, h) || !Recreate(fieldPair_.t[1], w, h)) return false;
+    if (!Recreate(fieldRaw_, w, h) || !Recreate(fieldBlur_, w, h) || !Recreate(fieldPair_.t[0], w, h) ||
+        !Recreate(fieldPair_.t[1], w, h)) {
+        // Forget the old size too: some targets may already have the new one,
+        // and a return to the old aspect must not take them as ready.
+        fieldWidth_ = fieldHeight_ = 0;
+        return false;
+    }
     fieldWidth_ = w;
     fieldHeight_ = h;
     fieldWarm_.Restart();

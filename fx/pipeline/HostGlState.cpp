@@ -14,6 +14,11 @@ void SetCap(GLenum cap, GLboolean on) {
 }  // namespace
 
 void HostGlState::Capture() {
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    drawFbo_ = GLuint(draw);
+    readFbo_ = GLuint(read);
     hostClean_ = true;
     for (int i = 0; i < kCapCount; ++i) {
         enabled_[i] = glIsEnabled(kCaps[i]);
@@ -50,6 +55,8 @@ void HostGlState::UseHostBlending() {
 }
 
 void HostGlState::Restore() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     if (!hostClean_) {
         for (int i = 0; i < kCapCount; ++i)
             if (enabled_[i]) SetCap(kCaps[i], GL_TRUE);

@@ -19,6 +19,8 @@ public:
 
     // Reads the host's state; call once at the start of a frame.
     void Capture();
+    // The framebuffer the host draws into (its read framebuffer may differ).
+    GLuint DrawFramebuffer() const { return drawFbo_; }
     // Blending, scissor, depth, stencil and culling off, every colour channel
     // writable, sRGB writes off, no sampler objects: for the plugin's targets.
     void UseOwnState();
@@ -26,13 +28,17 @@ public:
     // rest stays clean so the effect is drawn whole and read with its own
     // filtering.
     void UseHostBlending();
-    // Everything as it was found, sampler objects included.
+    // Everything as it was found, sampler objects and both framebuffer
+    // bindings included.
     void Restore();
 
 private:
     enum Cap { kBlend, kScissor, kDepth, kStencil, kCull, kSrgb, kCapCount };
     GLboolean enabled_[kCapCount] = {};
     GLboolean colourMask_[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    // Passes bind their targets for drawing and reading alike; the host's two
+    // bindings are put back one by one.
+    GLuint drawFbo_ = 0, readFbo_ = 0;
     GLuint samplers_[kUnits] = {};
     bool anySampler_ = false;
     bool hostClean_ = true;  // the host's state already equals the clean one

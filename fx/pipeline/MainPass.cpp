@@ -68,8 +68,9 @@ bool FXBase::RunMainPass(Frame& f) {
     if (offscreen) main.Set("resolution", float(f.renderWidth), float(f.renderHeight));
     bind(kMaskUnit, "maskField", fieldPair_.Newest().Texture());
 
-    // Bars counted from the host's bar phase wrapping from near 1 to near 0.
-    const float phase = GetBarPhase();
+    // Bars counted from the host's bar phase wrapping from near 1 to near 0,
+    // as the phase uniform shows it (a NaN phase reads 0 there and here).
+    const float phase = BarPhase();
     if (phase < lastBarPhase_ - 0.5f) barCount_ += 1.0f;
     lastBarPhase_ = phase;
     beatClock_ = barCount_ + phase;

@@ -31,8 +31,12 @@ void FXBase::RunEchoCapture(Frame& f) {
     }
 
     const double now = GetHostTime();
-    // After a pause (or a jump back) the history is refilled with the current frame.
-    const bool forced = fresh || lastCapture_ < 0.0 || now < lastCapture_ || now - lastCapture_ > 1.5;
+    // After a pause (or a jump back) the history is refilled with the current
+    // frame; so is it when the host sends no usable time, which is not kept
+    // as the last capture (a NaN there would never let a capture come due).
+    const bool timeValid = std::isfinite(now);
+    const bool forced =
+        fresh || !timeValid || lastCapture_ < 0.0 || now < lastCapture_ || now - lastCapture_ > 1.5;
     const auto delay = GetParam("Delay");
     const float interval = delay ? std::max(0.02f, delay->GetValue()) : echoInterval;
     if (echoWidth_ <= 0 || !(forced || now - lastCapture_ >= double(interval))) return;
@@ -51,7 +55,7 @@ void FXBase::RunEchoCapture(Frame& f) {
         capture(echoWrite_);
         echoWrite_ = (echoWrite_ + 1) % n;
     }
-    lastCapture_ = now;
+    lastCapture_ = timeValid ? now : -1.0;
     RestoreHostViewport(f);
 }
 
@@ -81,7 +85,7 @@ void FXBase::RunPrePass(Frame& f) {
     preProgram_.Set("maxUV", f.maxU, f.maxV);
     pass.Texture(kMaskUnit, "maskField", fieldPair_.Newest().Texture());
     preProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-    preProgram_.Set("beatClock", vyr::ShaderSafe(barCount_ + GetBarPhase()));  // read, not advanced: the main pass counts bars
+    preProgram_.Set("beatClock", vyr::ShaderSafe(barCount_ + BarPhase()));  // read, not advanced: the main pass counts bars
     preProgram_.Set("preTexel", 1.0f / float(w), 1.0f / float(h));
     if (motionParams) pass.Texture(kMotionUnit, "motionField", motionPair_.Newest().Texture());
     pass.Texture(kPhysUnit, "physField", phys_[physIndex_].Texture());
@@ -105,8 +109,10 @@ void FXBase::RunStatePasses(Frame& f) {
 
     const double now = GetHostTime();
     const double elapsed = now - lastStateTime_;
-    if (fresh || lastStateTime_ < 0.0 || elapsed < 0.0 || elapsed > 1.0) {
-        // A new pair, a pause or a jump: the memory starts empty.
+    const bool timeValid = std::isfinite(now);
+    if (fresh || !timeValid || lastStateTime_ < 0.0 || elapsed < 0.0 || elapsed > 1.0) {
+        // A new pair, a pause, a jump or no usable host time: the memory
+        // starts empty.
         stateDt_ = 1.0f / 60.0f;
         if (stateWidth_ > 0) {
             statePair_.t[0].ClearToTransparent();
@@ -116,7 +122,7 @@ void FXBase::RunStatePasses(Frame& f) {
     } else {
         stateDt_ = std::clamp(float(elapsed), 1.0f / 240.0f, 1.0f / 15.0f);
     }
-    lastStateTime_ = now;
+    lastStateTime_ = timeValid ? now : -1.0;
     if (stateWidth_ <= 0) return;
 
     for (int k = 0; k < stateIterations; ++k) {
@@ -130,7 +136,7 @@ void FXBase::RunStatePasses(Frame& f) {
             stateProgram_.Set("maxUV", f.maxU, f.maxV);
             pass.Texture(kMaskUnit, "maskField", fieldPair_.Newest().Texture());
             stateProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-            stateProgram_.Set("beatClock", vyr::ShaderSafe(barCount_ + GetBarPhase()));
+            stateProgram_.Set("beatClock", vyr::ShaderSafe(barCount_ + BarPhase()));
             pass.Texture(kStateUnit, "stateTex", statePair_.Newest().Texture());
             stateProgram_.Set("stateTexel", 1.0f / float(w), 1.0f / float(h));
             stateProgram_.Set("stateDt", stateDt_);

@@ -13,6 +13,12 @@ namespace {
 int TextureSide(uint32_t allocated) { return int(std::min<uint32_t>(std::max<uint32_t>(1u, allocated), 1u << 16)); }
 }  // namespace
 
+void FXBase::ClearPair(vyr::TargetPair& pair, const Frame& f) {
+    pair.t[0].ClearToTransparent();
+    pair.t[1].ClearToTransparent();
+    glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
+}
+
 void FXBase::RunStabilisation(Frame& f) {
     if (!stabRanLastFrame_) {
         stabWarm_.Restart();
@@ -42,6 +48,9 @@ void FXBase::RunStabilisation(Frame& f) {
             stabPair_.Release();  // the next frame tries again
             return;
         }
+        // Cleared, not left as the driver hands them out: the first pass takes
+        // its colour from the previous target where the input is transparent.
+        ClearPair(stabPair_, f);
     }
 
     bool history = false;
@@ -51,6 +60,9 @@ void FXBase::RunStabilisation(Frame& f) {
             historyProgramFailed_ = true;
         if (historyProgram_.IsReady() && !revealPair_.t[0].Exists()) {
             if (revealPair_.t[0].Create(w, h, GL_RGBA8) && revealPair_.t[1].Create(w, h, GL_RGBA8)) {
+                // The trail term of the history is not gated by the warm-up:
+                // whatever a new target held would show as a fading trail.
+                ClearPair(revealPair_, f);
                 historyWarm_.Restart();
             } else {
                 revealPair_.Release();

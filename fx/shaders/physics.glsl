@@ -29,6 +29,16 @@ void main()
 	// signal (the small-blurred mask with a quarter of the luma, so texture
 	// inside the body carries motion too) is differentiated once per texel by
 	// the gradients pass; a filtered read gives it at a window position.
+	//
+	// That equals the central difference of two filtered signal reads a texel
+	// either side, because both are linear in the field, except where a read
+	// leans on the clamped edge: within a texel of the border the difference
+	// of the two clamped reads is the edge texel's gradient weighted by how
+	// far inside the position lies (qt + 0.5 texels on the low side, s + 0.5
+	// - qt on the high side, 0 beyond), while the filtered gradient gives it
+	// whole. edgeWeight restores that weight per axis; it is exactly 1 more
+	// than half a texel inside, so the interior is untouched.
+	vec2 size = 1.0 / e;
 	float Sxx = 0.0;
 	float Sxy = 0.0;
 	float Syy = 0.0;
@@ -40,7 +50,9 @@ void main()
 		{
 			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
 			vec4 d = texture( gradTex, q );
-			vec2 g = d.rg;
+			vec2 qt = q * size;
+			vec2 edgeWeight = clamp( qt + 0.5, 0.0, 1.0 ) * clamp( size + 0.5 - qt, 0.0, 1.0 );
+			vec2 g = d.rg * edgeWeight;
 			float t = d.b / dt;
 			float w = exp( -float( i * i + j * j ) * 0.25 );
 			Sxx = Sxx + g.x * g.x * w;

@@ -4,8 +4,9 @@
 // since the previous frame. Bilinear filtering is linear too, so the physics
 // pass reads these at its 25 window positions with one filtered sample each
 // and gets the same gradients and changes as five signal samples and one
-// state sample per position would give (away from the outermost texels,
-// where both clamp to the edge slightly differently).
+// state sample per position would give (within a texel of the border, where
+// the two clamp to the edge differently, the physics pass weights the
+// gradient to match).
 uniform sampler2D fieldTex; // this frame's smoothed mask field
 uniform sampler2D physVTex; // b/a: the previous frame's signal parts
 uniform vec2 fieldTexel;

@@ -1,5 +1,6 @@
 #include "platform/ffglqs/Plugin.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "plugin/ParamUniforms.h"
@@ -116,7 +117,10 @@ void Plugin::SendDefaultUniforms(vyr::gl::Shader& shader) {
     const FFGLViewportStruct& vp = GetViewport();
     glUniform2f(shader.Location("resolution"), float(vp.width), float(vp.height));
     // Host time and tempo can be any float; the shaders get finite values.
-    glUniform1f(shader.Location("time"), vyr::ShaderSafe(clock_.Time()));
+    // Time itself is not bounded: the normal clock is always finite and an
+    // installation runs for weeks (a demo clock fed NaN reads 0).
+    const float time = clock_.Time();
+    glUniform1f(shader.Location("time"), std::isfinite(time) ? time : 0.0f);
     glUniform1f(shader.Location("deltaTime"), vyr::ShaderSafe(clock_.DeltaTime()));
     glUniform1i(shader.Location("frame"), clock_.Frame());
     glUniform1f(shader.Location("bpm"), vyr::ShaderSafe(GetBpm()));

@@ -2,8 +2,22 @@
 
 namespace vyr::gl {
 
+namespace {
+int g_failCreation = -1;
+bool g_fillNew = false;
+GLfloat g_fillColour[4] = {0, 0, 0, 0};
+}  // namespace
+
+void RenderTarget::FailCreationForTesting(int nth) { g_failCreation = nth; }
+
+void RenderTarget::FillNewTargetsForTesting(const float* rgba) {
+    g_fillNew = rgba != nullptr;
+    for (int i = 0; i < 4; ++i) g_fillColour[i] = rgba ? rgba[i] : 0.0f;
+}
+
 bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     if (fbo_ || width <= 0 || height <= 0) return false;
+    if (g_failCreation >= 0 && g_failCreation-- == 0) return false;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     if (width > maxSize || height > maxSize) return false;
@@ -25,6 +39,7 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (g_fillNew && status == GL_FRAMEBUFFER_COMPLETE) glClearBufferfv(GL_COLOR, 0, g_fillColour);
 
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
     glBindTexture(GL_TEXTURE_2D, GLuint(prevTexture));

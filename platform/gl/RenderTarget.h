@@ -23,6 +23,13 @@ public:
     void ClearToTransparent() const;
 
     bool Exists() const { return fbo_ != 0; }
+
+    // Test seams for what a healthy driver on this machine never does: make
+    // the nth creation from now fail (0 the next one, -1 never), and fill
+    // every new target with a colour (nullptr: leave it as the driver hands it
+    // out, which Mesa zeroes but other drivers need not).
+    static void FailCreationForTesting(int nth);
+    static void FillNewTargetsForTesting(const float* rgba);
     GLuint Fbo() const { return fbo_; }
     GLuint Texture() const { return texture_; }
     int Width() const { return width_; }

@@ -129,8 +129,25 @@ TEST_F(BrushOutput, MixZeroReturnsTheInput) {
 }
 
 TEST_F(BrushOutput, TransparentInputGivesTransparentOutput) {
-    const vyrhost::Image out = Render(Disc(kW, kH, 0, 0, 0));
-    for (size_t i = 0; i < out.rgba.size(); ++i) ASSERT_EQ(out.rgba[i], 0) << "byte " << i;
+    // Contour strokes follow levels of the blurred mask. Wherever it is empty
+    // no stroke may be drawn, even when a stroke's level wanders down to 0
+    // (far strokes at a wide spread): a keyed effect must not cover the
+    // layers under it. The defaults first, then settings that reach 0.
+    struct Case {
+        float strokes, spread, width;
+    };
+    const Case cases[] = {{3, 0.6f, 0.6f}, {5, 0.8f, 0.6f}, {5, 1.0f, 0.6f}, {4, 1.0f, 0.6f},
+                          {5, 0.6f, 1.0f}, {5, 0.7f, 1.0f}, {5, 1.0f, 1.0f}};
+    for (const Case& c : cases) {
+        Set("Strokes", c.strokes);
+        Set("Spread", c.spread);
+        Set("Stroke_Width", c.width);
+        const vyrhost::Image out = Render(Disc(kW, kH, 0, 0, 0));
+        int covered = 0;
+        for (size_t i = 3; i < out.rgba.size(); i += 4) covered += out.rgba[i] != 0;
+        EXPECT_EQ(covered, 0) << "Strokes " << c.strokes << ", Spread " << c.spread << ", Stroke_Width " << c.width
+                              << ": pixels with coverage";
+    }
 }
 
 TEST_F(BrushOutput, EveryParameterCornerGivesValidColour) {

@@ -54,6 +54,30 @@ TEST_F(PluginTest, OddTexturesAndViewportsNeverCrash) {
     EXPECT_EQ(host().deinstantiate(instance), FF_SUCCESS);
 }
 
+TEST_F(PluginTest, AHostReadingFromAnotherFramebufferGetsBothBindingsBack) {
+    // Hosts may keep a read framebuffer of their own bound while the plugin
+    // draws into their draw framebuffer; every path of a frame (straight into
+    // the host's framebuffer, through a reduced-size target, through debris)
+    // and the creation of targets must hand both bindings back as found.
+    vyrhost::HostFramebuffer fb(64, 36), readFrom(8, 8);
+    host().setTarget(fb);
+    host().setReadTarget(readFrom.fbo());
+    void* instance = host().instantiate(64, 36);
+    ASSERT_NE(instance, nullptr);
+    vyrhost::InputTexture input(64, 36);
+    input.upload(vyrtest::Disc(64, 36, 32, 18, 10));
+    struct Setting {
+        const char* name;
+        float value;
+    };
+    for (Setting s : {Setting{"Render_Scale", 3}, Setting{"Motion_Mode", 1}, Setting{"Material", 1},
+                      Setting{"Debris", 1}}) {
+        EXPECT_EQ(host().setParam(instance, s.name, s.value), FF_SUCCESS) << s.name;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(host().process(instance, input), FF_SUCCESS) << s.name;
+    }
+    EXPECT_EQ(host().deinstantiate(instance), FF_SUCCESS);
+}
+
 TEST_F(PluginTest, ViewportsBeyondTheGlLimitsFailFramesCleanly) {
     vyrhost::HostFramebuffer fb(32, 32);
     host().setTarget(fb);

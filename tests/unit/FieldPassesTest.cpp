@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "support/GlTestEnv.h"
 #include "support/PassProbe.h"
@@ -129,41 +130,55 @@ struct DirectFlow {
 };
 
 TEST_F(FieldPasses, FlowFromTheGradientsPassMatchesTheDirectWindow) {
-    // A blob with texture (luma) drifting diagonally by a fraction of a texel:
-    // differentiating once per texel and filtering must give the flow that
-    // five signal reads per window position give.
+    // Pictures drifting diagonally by a fraction of a texel: differentiating
+    // once per texel and filtering must give the flow that five signal reads
+    // per window position give, at every texel. A textured blob in the middle,
+    // and a texture filling the field to its borders, where the window's reads
+    // lean on the clamped edge.
     constexpr int w = 40, h = 30;
     const float dt = 1.0f / 60.0f;
-    auto blob = [&](int x, int y, float shift) {
-        const float u = (x + 0.5f) / w - shift, v = (y + 0.5f) / h - 0.6f * shift;
-        const float r2 = (u - 0.5f) * (u - 0.5f) * 9.0f + (v - 0.5f) * (v - 0.5f) * 16.0f;
-        const float g = std::exp(-r2 * 2.0f);
-        const float luma = 0.5f + 0.4f * std::sin(u * 23.0f) * std::cos(v * 17.0f);
-        return Px{1, g, 0, luma};
-    };
     const float shift = 0.004f;
-    const auto field = Fill(w, h, [&](int x, int y) { return blob(x, y, shift); });
-    const auto spring = Fill(w, h, [&](int x, int y) {
-        const Px p = blob(x, y, 0.0f);
-        return Px{0, 0, p[1], p[3]};
-    });
-    const auto zero = Fill(w, h, [](int, int) { return Px{0, 0, 0, 0}; });
-    const auto out = RunPhysics(w, h, 1, field, zero, spring, 1.0f, 1.0f, dt);
-    // The neighbour term is zero (previous velocity 0), so stage 1's velocity
-    // is the measured flow alone. Texels well inside: the window (3 texels)
-    // and its differences (1 more) stay off the edge.
-    const DirectFlow direct{w, h, field, spring};
-    int moving = 0;
-    for (int y = 5; y < h - 5; y += 2)
-        for (int x = 5; x < w - 5; x += 2) {
-            const auto want = direct.Velocity(x, y, dt);
-            const float* got = At(out, w, x, y);
-            const float tol = 1e-3f + 1e-3f * std::hypot(want[0], want[1]);
-            EXPECT_NEAR(got[0], want[0], tol) << x << "," << y;
-            EXPECT_NEAR(got[1], want[1], tol) << x << "," << y;
-            if (std::hypot(want[0], want[1]) > 0.05f) ++moving;
-        }
-    EXPECT_GT(moving, 10) << "the fixture must actually move";
+    auto blob = [&](float u, float v) {
+        const float r2 = (u - 0.5f) * (u - 0.5f) * 9.0f + (v - 0.5f) * (v - 0.5f) * 16.0f;
+        const float luma = 0.5f + 0.4f * std::sin(u * 23.0f) * std::cos(v * 17.0f);
+        return Px{1, std::exp(-r2 * 2.0f), 0, luma};
+    };
+    auto wall = [&](float u, float v) {
+        const float g = 0.5f + 0.3f * std::sin(u * 19.0f + 1.0f) * std::cos(v * 13.0f - 0.5f);
+        return Px{1, g, 0, 0.5f + 0.3f * std::cos(u * 11.0f) * std::sin(v * 9.0f + 0.3f)};
+    };
+    struct Fixture {
+        const char* name;
+        std::function<Px(float, float)> picture;
+        bool borderMoves;
+    };
+    const Fixture fixtures[] = {{"blob", blob, false}, {"texture to the borders", wall, true}};
+    for (const Fixture& fx : fixtures) {
+        auto at = [&](int x, int y, float s) { return fx.picture((x + 0.5f) / w - s, (y + 0.5f) / h - 0.6f * s); };
+        const auto field = Fill(w, h, [&](int x, int y) { return at(x, y, shift); });
+        const auto spring = Fill(w, h, [&](int x, int y) {
+            const Px p = at(x, y, 0.0f);
+            return Px{0, 0, p[1], p[3]};
+        });
+        const auto zero = Fill(w, h, [](int, int) { return Px{0, 0, 0, 0}; });
+        const auto out = RunPhysics(w, h, 1, field, zero, spring, 1.0f, 1.0f, dt);
+        // The neighbour term is zero (previous velocity 0), so stage 1's
+        // velocity is the measured flow alone.
+        const DirectFlow direct{w, h, field, spring};
+        int moving = 0, borderMoving = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto want = direct.Velocity(x, y, dt);
+                const float* got = At(out, w, x, y);
+                const float tol = 1e-3f + 1e-3f * std::hypot(want[0], want[1]);
+                EXPECT_NEAR(got[0], want[0], tol) << fx.name << " " << x << "," << y;
+                EXPECT_NEAR(got[1], want[1], tol) << fx.name << " " << x << "," << y;
+                const bool border = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
+                if (std::hypot(want[0], want[1]) > 0.05f) ++(border ? borderMoving : moving);
+            }
+        EXPECT_GT(moving, 10) << fx.name << ": the fixture must actually move";
+        if (fx.borderMoves) EXPECT_GT(borderMoving, 20) << fx.name << ": and move at the border";
+    }
 }
 
 TEST_F(FieldPasses, MeasuredFlowIsGatedBelowNoiseLevel) {

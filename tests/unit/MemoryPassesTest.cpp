@@ -107,6 +107,27 @@ TEST_F(MemoryPasses, EchoCapturesOnItsIntervalNewestFirst) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(v.red[i], 60) << i;
 }
 
+TEST_F(MemoryPasses, HostTimeWithoutAValueRefillsTheEchoesAndCapturingGoesOn) {
+    EffectSettings s;
+    s.echoCount = 2;
+    ScopedTestPlugin plugin(kEchoProbe, s);
+    InProcessRig rig(8, 2);
+    ASSERT_TRUE(rig.ok());
+    EchoFrame(rig, 0.0, 10);
+    EchoFrame(rig, 0.11, 20);
+    for (double bad : {std::nan(""), HUGE_VAL}) {
+        rig.host().setTime(rig.instance(), bad);
+        EchoView v = EchoFrame(rig, -1.0, 30);  // -1: the time just set stays
+        EXPECT_EQ(v.red[0], 30) << bad << ": forced capture";
+        EXPECT_EQ(v.red[1], 30) << bad;
+        // Capturing goes on at valid times: the first refills, the next is on the interval.
+        EXPECT_EQ(EchoFrame(rig, 0.5, 40).red[1], 40) << bad;
+        v = EchoFrame(rig, 0.61, 50);
+        EXPECT_EQ(v.red[0], 50) << bad;
+        EXPECT_EQ(v.red[1], 40) << bad;
+    }
+}
+
 TEST_F(MemoryPasses, IntervalEdgeIsComparedInDoublePrecision) {
     EffectSettings s;
     s.echoCount = 2;
@@ -179,6 +200,18 @@ TEST_F(MemoryPasses, StateAccumulatesAndIsClearedAfterAPause) {
     EXPECT_NEAR(rig.fx().Inspect().stateDt, 1.0f / 60.0f, 1e-7);
     // The main pass reads the newest state.
     EXPECT_NEAR(rig.output().read().at(16, 9)[0], 0.2f / 4.0f * 255.0f, 1.5f);
+
+    // A host time that is no number starts the state over with a 1/60 step and
+    // is not kept: the next valid time starts over once more, then it steps.
+    rig.host().setTime(rig.instance(), std::nan(""));
+    ASSERT_EQ(rig.Frame(input), FF_SUCCESS);
+    EXPECT_NEAR(rig.fx().Inspect().stateDt, 1.0f / 60.0f, 1e-7);
+    EXPECT_NEAR(StateTexel(rig, keep)[0], 0.2f, 2e-3);
+    ASSERT_EQ(rig.Frame(input, t += 0.5), FF_SUCCESS);
+    EXPECT_NEAR(rig.fx().Inspect().stateDt, 1.0f / 60.0f, 1e-7);
+    ASSERT_EQ(rig.Frame(input, t += 0.03), FF_SUCCESS);
+    EXPECT_NEAR(rig.fx().Inspect().stateDt, 0.03f, 1e-5);
+    EXPECT_NEAR(StateTexel(rig, keep)[0], 0.4f, 5e-3);
 }
 
 TEST_F(MemoryPasses, PreAndStatePassesSeeTheBarClockBeforeTheMainPassAdvancesIt) {

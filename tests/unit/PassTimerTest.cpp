@@ -193,17 +193,17 @@ TEST_F(PassTimerTest, AChangeOfContextMakesQueriesInTheNewContext) {
     for (unsigned int q : second.queries) EXPECT_TRUE(glIsQuery(q)) << "query " << q << " is not this context's";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    // Back in the first context: the names made there earlier were forgotten
-    // (never deleted from the other context), so new ones are made.
+    // Back in the first context: its own set is used again, nothing new is
+    // made however often the host switches.
     ASSERT_TRUE(shared->makeCurrent());
     RenderCall();
     const vyr::diag::PassTimerSnapshot third = vyr::diag::PassTimerStateForTesting();
     EXPECT_EQ(third.context, shared->handle());
     for (int k = 0; k < vyr::diag::kPassGroupCount; ++k) {
-        EXPECT_TRUE(glIsQuery(first.queries[k])) << "the first context's old query was deleted";
+        EXPECT_EQ(third.queries[k], first.queries[k]);
         EXPECT_TRUE(glIsQuery(third.queries[k]));
-        for (unsigned int old : first.queries) EXPECT_NE(third.queries[k], old);
     }
+    EXPECT_EQ(third.contexts, 2);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     // Calls in both contexts count towards the same 30.
@@ -213,12 +213,15 @@ TEST_F(PassTimerTest, AChangeOfContextMakesQueriesInTheNewContext) {
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "call " << i + 1;
     }
     EXPECT_EQ(Lines(out_).size(), 1u);
+    const vyr::diag::PassTimerSnapshot last = vyr::diag::PassTimerStateForTesting();
+    EXPECT_EQ(last.contexts, 2) << "one set per context, however often they alternate";
+    for (int k = 0; k < vyr::diag::kPassGroupCount; ++k) EXPECT_EQ(last.queries[k], second.queries[k]);
 
     // Leave the shared context current with its own queries deleted.
     ASSERT_TRUE(shared->makeCurrent());
     RenderCall();
     vyr::diag::ResetPassTimerForTesting();
-    for (unsigned int old : first.queries) glDeleteQueries(1, &old);
+    for (unsigned int q : first.queries) EXPECT_FALSE(glIsQuery(q)) << "deleted with its context current";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

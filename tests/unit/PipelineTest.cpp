@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "fx/pipeline/ScratchPool.h"
 #include "support/InProcessRig.h"
@@ -176,7 +177,9 @@ TEST_F(Pipeline, BeatClockCountsBarsWhenThePhaseWraps) {
     };
     const Step steps[] = {{0.2f, 0.2f}, {0.6f, 0.6f}, {0.95f, 0.95f}, {0.1f, 1.1f}, {0.5f, 1.5f},
                           {0.3f, 1.3f},  // a drop of less than 0.5 is not a new bar
-                          {0.9f, 1.9f},  {0.05f, 2.05f}};
+                          {0.9f, 1.9f},  {0.05f, 2.05f}, {0.8f, 2.8f},
+                          // A NaN phase reads 0, as the phase uniform has it: a wrap from 0.8.
+                          {std::numeric_limits<float>::quiet_NaN(), 3.0f}, {0.4f, 3.4f}};
     for (const Step& s : steps) {
         rig.host().setBeat(rig.instance(), 120.0f, s.phase);
         ASSERT_EQ(rig.Frame(input), FF_SUCCESS);
@@ -249,3 +252,34 @@ TEST_F(Pipeline, CleanAndInitStartEveryStageAfresh) {
 }
 
 }  // namespace
+
+TEST_F(Pipeline, FieldTargetsFailingAtANewAspectAreAllMadeAgainAtTheOldOne) {
+    // The mask targets of a new aspect fail part-way (the first smoothing
+    // target here). When the host then returns to the old aspect, the targets
+    // that already took the new height, and the one that failed, must be made
+    // again: every field target has the old size and the mask field is whole.
+    InProcessRig rig(160, 90);
+    ASSERT_TRUE(rig.ok());
+    vyrhost::InputTexture input(160, 90);
+    input.upload(Solid(160, 90, 200, 200, 200, 255));
+    double t = 0.0;
+    ASSERT_EQ(rig.Frame(input, t += 1.0 / 60.0), FF_SUCCESS);
+    ASSERT_EQ(rig.fx().Inspect().fieldHeight, 270);
+
+    rig.host().resize(rig.instance(), 90, 160);
+    vyr::gl::RenderTarget::FailCreationForTesting(2);  // fieldRaw, fieldBlur, then the first of fieldPair
+    EXPECT_EQ(rig.Frame(input, t += 1.0 / 60.0), FF_FAIL);
+    vyr::gl::RenderTarget::FailCreationForTesting(-1);
+
+    rig.host().resize(rig.instance(), 160, 90);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(rig.Frame(input, t += 1.0 / 60.0), FF_SUCCESS);
+    auto view = rig.fx().Inspect();
+    EXPECT_EQ(view.fieldHeight, 270);
+    GLint height = 0;
+    glBindTexture(GL_TEXTURE_2D, view.maskField);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(height, 270);
+    const auto mask = ReadTexture(view.maskField, 480, 270);
+    for (int y : {0, 135, 269}) EXPECT_NEAR(Texel(mask, 480, 240, y)[0], 1.0f, 1e-3) << "row " << y;
+}

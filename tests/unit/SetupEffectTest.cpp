@@ -46,7 +46,7 @@ TEST(SetupEffect, BrushGetsItsTenParametersThenTheFifteenCommonOnes) {
     EXPECT_FALSE(brush.UsesState());
     const std::string& text = brush.GetFragmentShader();
     EXPECT_EQ(text.rfind("#define FX_GENERIC_INERTIA 1\n#define FX_MAKE_3D 1\n#define FX_MOTION_REVEAL 1\n"
-                         "#define FX_BRAND 0\nvec2 fxUV;\nvec2 fxUV0;\n",
+                         "#define FX_BRAND 0\nvec2 fxUV = vec2( 0.0 );\nvec2 fxUV0 = vec2( 0.0 );\n",
                          0),
               0u);
 }

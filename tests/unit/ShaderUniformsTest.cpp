@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/gl/Shader.h"
+#include "plugin/FrameClock.h"
 #include "support/GlTestEnv.h"
+#include "support/InProcessRig.h"
 #include "vyr_glsl/pass_vertex.h"
 
 namespace {
@@ -50,6 +52,35 @@ TEST(ShaderUniforms, SamplerUnitsAreSentOnlyWhenTheyChange) {
     glUseProgram(0);
     shader.FreeGLResources();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+int64_t g_now = 0;
+int64_t Now() { return g_now; }
+
+TEST(ShaderUniforms, TimeOfAnInstanceRunningForWeeksKeepsCounting) {
+    // Installations run for weeks: the normal clock's time reaches the
+    // effect unbounded (12 days is past any bound a uniform guard would set).
+    VYR_REQUIRE_GL();
+    vyr::FrameClock::SetDemoClockForTesting(0);
+    vyr::FrameClock::SetNowForTesting(&Now);
+    struct Reset {
+        ~Reset() {
+            vyr::FrameClock::SetNowForTesting(nullptr);
+            vyr::FrameClock::SetDemoClockForTesting(-1);
+        }
+    } reset;
+    g_now = 0;
+    vyrtest::InProcessRig rig(32, 18);
+    ASSERT_TRUE(rig.ok());
+    vyrhost::InputTexture input(8, 8);
+    for (double days : {1.0, 12.0, 30.0}) {
+        g_now = int64_t(days * 86400.0) * 1'000'000'000;
+        ASSERT_EQ(rig.Frame(input), FF_SUCCESS);
+        const GLuint program = rig.fx().MainShader().GetGLID();
+        GLfloat time = 0.0f;
+        glGetUniformfv(program, glGetUniformLocation(program, "time"), &time);
+        EXPECT_FLOAT_EQ(time, float(days * 86400.0)) << days << " days";
+    }
 }
 
 }  // namespace

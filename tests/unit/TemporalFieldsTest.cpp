@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "support/InProcessRig.h"
 #include "support/Pictures.h"
@@ -248,3 +249,41 @@ TEST_F(TemporalFields, RevealReportsNoMotionOnItsFirstFrame) {
 }
 
 }  // namespace
+
+TEST_F(TemporalFields, NewStabilisationAndRevealTargetsStartTransparent) {
+    // Drivers need not zero new targets. Whatever they hold must not reach the
+    // picture: neither as a motion trail of a still performer (the history's
+    // trail term is not gated by the warm-up) nor as the colour of a faint,
+    // almost transparent edge in the first stabilised frame. Every new
+    // target is filled with opaque red here, as another driver might leave it.
+    struct Reset {
+        ~Reset() { vyr::gl::RenderTarget::FillNewTargetsForTesting(nullptr); }
+    } reset;
+    const float red[4] = {1, 0, 0, 1};
+    vyr::gl::RenderTarget::FillNewTargetsForTesting(red);
+    InProcessRig rig(160, 90);
+    ASSERT_TRUE(rig.ok());
+    rig.Set("Motion_Mode", 1.0f);
+    rig.Set("Motion", 1.0f);
+    double t = 0.0;
+    // A still, faint blue (alpha 3/255: its colour comes from the previous
+    // frame); the second input has another allocated size, which recreates
+    // both pairs.
+    const std::pair<const char*, int> inputs[] = {{"first frame", 160}, {"after an input of another size", 192}};
+    for (const auto& [when, allocatedWidth] : inputs) {
+        vyrhost::InputTexture input(160, 90, allocatedWidth, 90);
+        input.upload(Solid(160, 90, 0, 0, 3, 3));
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(rig.Frame(input, t += 1.0 / 60.0), FF_SUCCESS);
+            auto view = rig.fx().Inspect();
+            ASSERT_TRUE(view.historyRan);
+            auto stab = ReadTexture(view.stabField, view.stabWidth, view.stabHeight);
+            auto reveal = ReadTexture(view.revealField, view.stabWidth, view.stabHeight);
+            float redInStab = 0.0f, trail = 0.0f;
+            for (size_t k = 0; k < stab.size(); k += 4) redInStab = std::max(redInStab, stab[k]);
+            for (size_t k = 0; k < reveal.size(); k += 4) trail = std::max(trail, reveal[k]);
+            EXPECT_EQ(redInStab, 0.0f) << when << ", frame " << i;
+            EXPECT_EQ(trail, 0.0f) << when << ", frame " << i << ": a still picture has no motion trail";
+        }
+    }
+}

@@ -282,12 +282,13 @@ void Host::setTarget(unsigned fbo, int x, int y, int width, int height) {
 
 void Host::prepare() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    if (separateRead_) glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     glViewport(vx_, vy_, vw_, vh_);
 }
 
 void Host::check(uint32_t code) {
     const int viewport[4] = {vx_, vy_, vw_, vh_};
-    for (const std::string& line : CheckDefaultState(fbo_, viewport))
+    for (const std::string& line : CheckDefaultState(fbo_, separateRead_ ? readFbo_ : fbo_, viewport))
         violations_.push_back("code " + std::to_string(code) + ": " + line);
     for (const std::string& line : TakeGlDebugMessages())
         violations_.push_back("code " + std::to_string(code) + ": " + line);
@@ -558,6 +559,11 @@ const Capability kMustBeDisabled[] = {
 }  // namespace
 
 std::vector<std::string> CheckDefaultState(unsigned expectFbo, const int expectViewport[4]) {
+    return CheckDefaultState(expectFbo, expectFbo, expectViewport);
+}
+
+std::vector<std::string> CheckDefaultState(unsigned expectDrawFbo, unsigned expectReadFbo,
+                                           const int expectViewport[4]) {
     std::vector<std::string> out;
 
     // Errors first, so that they are the caller's and not ours.
@@ -635,13 +641,13 @@ std::vector<std::string> CheckDefaultState(unsigned expectFbo, const int expectV
     }
 
     const GLint drawFbo = GetInt(GL_DRAW_FRAMEBUFFER_BINDING);
-    if (GLuint(drawFbo) != expectFbo)
+    if (GLuint(drawFbo) != expectDrawFbo)
         out.push_back("draw framebuffer " + std::to_string(drawFbo) + " bound (expected the host's " +
-                      std::to_string(expectFbo) + ")");
+                      std::to_string(expectDrawFbo) + ")");
     const GLint readFbo = GetInt(GL_READ_FRAMEBUFFER_BINDING);
-    if (GLuint(readFbo) != expectFbo)
+    if (GLuint(readFbo) != expectReadFbo)
         out.push_back("read framebuffer " + std::to_string(readFbo) + " bound (expected the host's " +
-                      std::to_string(expectFbo) + ")");
+                      std::to_string(expectReadFbo) + ")");
 
     GLint vp[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_VIEWPORT, vp);

@@ -132,6 +132,12 @@ public:
     // back afterwards. Defaults: framebuffer 0 and viewport 0,0,1,1.
     void setTarget(unsigned fbo, int x, int y, int width, int height);
     void setTarget(const HostFramebuffer& fb) { setTarget(fb.fbo(), 0, 0, fb.width(), fb.height()); }
+    // A host may read from another framebuffer than it draws into; both
+    // bindings must come back. By default the read binding is the draw one.
+    void setReadTarget(unsigned readFbo) {
+        readFbo_ = readFbo;
+        separateRead_ = true;
+    }
 
     // Convenience wrappers around call().
     uint32_t initialise();    // code 34, sent once before the first instance
@@ -174,6 +180,8 @@ private:
 
     FF_Main_FuncPtr main_;
     unsigned fbo_ = 0;
+    unsigned readFbo_ = 0;
+    bool separateRead_ = false;
     int vx_ = 0, vy_ = 0, vw_ = 1, vh_ = 1;
     bool checking_ = true;
     std::vector<std::string> violations_;
@@ -185,6 +193,9 @@ private:
 // writes), plus a framebuffer or viewport other than the expected ones and any
 // pending GL error. Empty when the state is clean.
 std::vector<std::string> CheckDefaultState(unsigned expectFbo, const int expectViewport[4]);
+// The same for a host whose read framebuffer differs from its draw framebuffer.
+std::vector<std::string> CheckDefaultState(unsigned expectDrawFbo, unsigned expectReadFbo,
+                                           const int expectViewport[4]);
 
 // GL errors and high-severity messages the driver reported through debug
 // output since the last call (every context this library creates has it on);
