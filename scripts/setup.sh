@@ -22,10 +22,11 @@ PACKAGES=(
 )
 
 # The Windows build compiles with posix threads (std::mutex needs them) and
-# builds GoogleTest and GLEW from Debian's own sources.
+# builds GoogleTest and GLEW from Debian's own sources; its tests read and write
+# PNG files with the header-only stb (mingw has no libpng).
 WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  googletest xz-utils
+  googletest xz-utils libstb-dev
 )
 # Wine draws through Mesa (llvmpipe) into an X display, which Xvfb supplies.
 WINE_PACKAGES=(
