@@ -12,6 +12,10 @@
 // Extra options (besides Google Benchmark's):
 //   --vyr_summary=FILE   also write the summary to FILE
 //   --vyr_startup=N      startup repetitions (default 3)
+//   --vyr_soak=SECONDS   run the soak instead of the benchmarks: random
+//                        automation for SECONDS, reports of what is alive, exit
+//                        status 0 only when nothing grew (see Soak.h, which
+//                        lists its other options)
 // The summary goes to standard output after Google Benchmark's table, or to
 // standard error when --benchmark_format asks for JSON or CSV.
 #include <benchmark/benchmark.h>
@@ -31,6 +35,7 @@
 #include <vector>
 
 #include "bench/Rig.h"
+#include "bench/Soak.h"
 
 using namespace vyrbench;
 
@@ -419,20 +424,49 @@ std::string Summary() {
     return o.str();
 }
 
+// The value of "--name=VALUE" when arg is that option, else nullptr.
+const char* OptionValue(const char* arg, const char* name) {
+    const size_t n = std::strlen(name);
+    return std::strncmp(arg, name, n) == 0 && arg[n] == '=' ? arg + n + 1 : nullptr;
+}
+
+bool ParseSeconds(const char* text, const char* option, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(out > 0) || !std::isfinite(out)) {
+        std::fprintf(stderr, "vyr_bench: %s takes a number of seconds above 0, not \"%s\"\n", option, text);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string summaryFile;
     bool consoleFormat = true;
+    SoakOptions soak;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         // With JSON or CSV on standard output the summary must not join it.
         if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0 && std::strcmp(argv[i] + 19, "console") != 0)
             consoleFormat = false;
-        if (std::strncmp(argv[i], "--vyr_summary=", 14) == 0) {
-            summaryFile = argv[i] + 14;
-        } else if (std::strncmp(argv[i], "--vyr_startup=", 14) == 0) {
-            g_startupRepetitions = std::max(1, std::atoi(argv[i] + 14));
+        if (const char* v = OptionValue(argv[i], "--vyr_summary")) {
+            summaryFile = v;
+        } else if (const char* v = OptionValue(argv[i], "--vyr_startup")) {
+            g_startupRepetitions = std::max(1, std::atoi(v));
+        } else if (const char* v = OptionValue(argv[i], "--vyr_soak")) {
+            if (!ParseSeconds(v, "--vyr_soak", soak.seconds)) return 2;
+        } else if (const char* v = OptionValue(argv[i], "--vyr_soak_report")) {
+            if (!ParseSeconds(v, "--vyr_soak_report", soak.reportSeconds)) return 2;
+        } else if (const char* v = OptionValue(argv[i], "--vyr_soak_seed")) {
+            char* end = nullptr;
+            soak.seed = std::strtoull(v, &end, 10);
+            if (end == v || *end != '\0') {
+                std::fprintf(stderr, "vyr_bench: --vyr_soak_seed takes a whole number, not \"%s\"\n", v);
+                return 2;
+            }
+            soak.seedGiven = true;
         } else {
             args.push_back(argv[i]);
         }
@@ -440,6 +474,13 @@ int main(int argc, char** argv) {
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+    // The soak replaces the benchmarks: it loads the plugin and makes its
+    // contexts itself, so the benchmark rig is never built.
+    if (soak.seconds > 0) {
+        soak.summaryFile = summaryFile;
+        return RunSoak(soak);
+    }
 
     Rig& rig = Rig::Get();
     if (!rig.Ok()) {
