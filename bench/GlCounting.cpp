@@ -40,9 +40,10 @@ enum class Kind {
 };
 
 // Calls the pass-timer capture and the draw profiler below need to see.
-enum class Watch { None, GenQueries, QueryResult64, UseProgram, ClearBuffer };
+enum class Watch { None, GenQueries, QueryResult64, UseProgram, ClearBuffer, Draw };
 constexpr Watch WatchOf(std::string_view n) {
     if (n == "GenQueries") return Watch::GenQueries;
+    if (n.substr(0, 10) == "DrawArrays" || n.substr(0, 12) == "DrawElements") return Watch::Draw;
     if (n == "GetQueryObjectui64v") return Watch::QueryResult64;
     if (n == "UseProgram") return Watch::UseProgram;
     if (n.substr(0, 11) == "ClearBuffer") return Watch::ClearBuffer;
@@ -295,6 +296,13 @@ struct GlewTrampoline<Id, R(GLAPIENTRY*)(A...)> {
         } else if constexpr (kWatches[Id] == Watch::ClearBuffer) {
             if (t_gate && g_profile)
                 Profiled(0, [&] { real(a...); });
+            else
+                real(a...);
+        } else if constexpr (kWatches[Id] == Watch::Draw) {
+            // Instanced draws (the tiled passes) are charged to their program
+            // like the plain draws of OpenGL 1.1 below.
+            if (t_gate && g_profile)
+                Profiled(g_program, [&] { real(a...); });
             else
                 real(a...);
         } else if constexpr (kWatches[Id] == Watch::GenQueries) {

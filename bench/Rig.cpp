@@ -104,11 +104,13 @@ struct Role {
 };
 const Role kRoles[] = {
     {"atlasTex", "debris render", 7},   {"prevAtlas", "debris atlas", 7},     {"mSpawn", "debris simulation", 7},
-    {"tileUV", "debris tiles", 7},
+    {"tilePixels", "debris tiles", 7},  {"fxTex", "debris copy", 7},          {"cellTex", "tile map", 5},
+    {"fxTileClass", "tile depth", 5},   {"origin", "copy to host", 6},
     {"histTex", "motion history", 0},   {"gradTex", "body physics", 1},       {"physVTex", "physics gradients", 1},
     {"aspYX", "inertia low-pass", 1},
     {"maskMode", "mask field", 1},      {"passIndex", "mask blur", 1},        {"sens", "motion field", 1},
     {"curTex", "mask smoothing", 1},    {"amin", "stabilisation", 0},         {"Palette", "main", 5},
+    {"inputTexture", "tile cells", 5},
     {"beatClock", "main", 5},           {"src", "blit", 6},
 };
 

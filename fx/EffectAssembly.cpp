@@ -10,6 +10,15 @@ namespace vyr {
 
 namespace {
 
+bool g_shortcuts = true;
+
+// The shared library as the next program is built with it.
+std::string Library() {
+    std::string text = kGlsl_common;
+    if (!g_shortcuts) ReplaceFirst(text, "#define FX_SHORTCUTS 1", "#define FX_SHORTCUTS 0");
+    return text;
+}
+
 const char* const kPreMain =
     "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n";
 const char* const kStateMain =
@@ -26,11 +35,13 @@ std::string MemoryPassBaseText(const std::string& effectSource, const char* defi
                        "vec2 fxUV0;\n"
                        "uniform sampler2D revealField;\n";
     text += kGlsl_fx_math;
-    text += SafeCalls(std::string(kGlsl_common) + effect + main);
+    text += SafeCalls(Library() + effect + main);
     return text;
 }
 
 }  // namespace
+
+void ShortcutsForTesting(bool on) { g_shortcuts = on; }
 
 bool ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
     size_t p = text.find(from);
@@ -60,7 +71,7 @@ std::string BuildMainBaseText(const std::string& effectSource, const FeatureSwit
     text += kGlsl_main_prelude;
     text += kGlsl_fx_math;
     // The wrappers stay outside the rewrite: they call the built-ins they guard.
-    text += SafeCalls(std::string(kGlsl_common) + effect + kGlsl_main_wrapper);
+    text += SafeCalls(Library() + effect + kGlsl_main_wrapper);
     return text;
 }
 

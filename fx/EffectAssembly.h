@@ -26,6 +26,10 @@ std::string BuildStateBaseText(const std::string& effectSource);
 // The four "#define FX_..." lines, joined by line breaks, without a final one.
 std::string SwitchBlock(const FeatureSwitches& switches);
 
+// Test seam: texts built after ShortcutsForTesting(false) compute every term
+// as the formulas are written (FX_SHORTCUTS 0), to compare with the default.
+void ShortcutsForTesting(bool on);
+
 // Replaces the first occurrence only; returns whether one was found.
 bool ReplaceFirst(std::string& text, const std::string& from, const std::string& to);
 // Replaces every occurrence, continuing after each replacement.

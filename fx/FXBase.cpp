@@ -8,6 +8,7 @@
 #include "vyr_glsl/blit.h"
 #include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/inertia_lowpass.h"
+#include "vyr_glsl/main_copy.h"
 #include "vyr_glsl/mask_blur.h"
 #include "vyr_glsl/mask_field.h"
 #include "vyr_glsl/mask_smooth.h"
@@ -16,6 +17,10 @@
 #include "vyr_glsl/physics.h"
 #include "vyr_glsl/physics_gradients.h"
 #include "vyr_glsl/stabilise.h"
+#include "vyr_glsl/tiles_clear.h"
+#include "vyr_glsl/tiles_occupancy.h"
+#include "vyr_glsl/tiles_reach.h"
+#include "vyr_glsl/tiles_vertex.h"
 
 FXBase::FXBase() = default;
 FXBase::~FXBase() = default;
@@ -46,16 +51,51 @@ float FXBase::ParamValue(const char* name, float fallback) const {
     return fallback;
 }
 
+namespace {
+// A pass text with a define after its #version line.
+std::string WithDefine(const char* text, const char* define) {
+    std::string s = text;
+    const size_t line = s.find('\n');
+    s.insert(line == std::string::npos ? s.size() : line + 1, std::string("#define ") + define + "\n");
+    return s;
+}
+}  // namespace
+
 float FXBase::BarPhase() const { return vyr::ShaderSafe(GetBarPhase()); }
 
 bool FXBase::BuildPassProgram(vyr::gl::Shader& program, const char* fragment) {
     return program.Compile(kGlsl_pass_vertex, fragment);
 }
 
+bool FXBase::LeanFrame() const {
+    if (neverLean_ || !leanProgram_.IsReady()) return false;
+    if (GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) return false;
+    if (motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f) return false;
+    for (const LeanCondition& c : leanConditions_)
+        if (ParamValue(c.param.c_str(), 0.0f) > c.threshold) return false;
+    return true;
+}
+
+vyr::gl::Shader& FXBase::FrameProgram() { return LeanFrame() ? leanProgram_ : MainShader(); }
+
 bool FXBase::Init() {
     // Programs only: every render target is made by the first frame that needs it.
     // The pre and state programs run the effect's own code, so they are built
     // like its main program: effect vertex stage, header and parameter uniforms.
+    // The lean program is the main program with FX_LEAN defined in front; if it
+    // cannot be built, every frame draws with the main program.
+    if (!leanProgram_.Compile(GetVertexShader(), BuildFragmentSource("#define FX_LEAN 1\n" + GetFragmentShader())))
+        leanProgram_.FreeGLResources();
+    // Without the tile programs every tile is drawn.
+    if (skipEmptyTiles_ && !(BuildPassProgram(tileCellsProgram_, kGlsl_tiles_occupancy) &&
+                             BuildPassProgram(tileReachProgram_, kGlsl_tiles_reach) &&
+                             tileClearProgram_.Compile(kGlsl_tiles_vertex, kGlsl_tiles_clear) &&
+                             BuildPassProgram(copyMainProgram_, kGlsl_main_copy))) {
+        tileCellsProgram_.FreeGLResources();
+        tileReachProgram_.FreeGLResources();
+        tileClearProgram_.FreeGLResources();
+        copyMainProgram_.FreeGLResources();
+    }
     return BuildPassProgram(maskProgram_, kGlsl_mask_field) && BuildPassProgram(blurProgram_, kGlsl_mask_blur) &&
            (!motionParams || BuildPassProgram(motionProgram_, kGlsl_motion_field)) &&
            (!usesState || stateProgram_.Compile(GetVertexShader(), BuildFragmentSource(stateSource))) &&
@@ -64,12 +104,21 @@ bool FXBase::Init() {
            BuildPassProgram(physicsProgram_, kGlsl_physics) &&
            BuildPassProgram(physicsGradProgram_, kGlsl_physics_gradients) &&
            BuildPassProgram(stabiliseProgram_, kGlsl_stabilise) &&
+           BuildPassProgram(stabiliseSameSizeProgram_, WithDefine(kGlsl_stabilise, "SAME_SIZE").c_str()) &&
            BuildPassProgram(smoothProgram_, kGlsl_mask_smooth) &&
            (!genericInertia || BuildPassProgram(inertiaProgram_, kGlsl_inertia_lowpass));
 }
 
 void FXBase::Clean() {
-    for (vyr::gl::Shader* s : {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &stabiliseProgram_,
+    leanProgram_.FreeGLResources();
+    tileCellsProgram_.FreeGLResources();
+    tileReachProgram_.FreeGLResources();
+    tileClearProgram_.FreeGLResources();
+    copyMainProgram_.FreeGLResources();
+    vyr::ReleaseScratchTarget(fullSlot_);
+    tileCells_.Release();
+    tileMap_.Release();
+    for (vyr::gl::Shader* s : {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &stabiliseProgram_, &stabiliseSameSizeProgram_,
                                &smoothProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_, &copyProgram_,
                                &stateProgram_, &preProgram_, &physicsGradProgram_})
         s->FreeGLResources();
@@ -118,7 +167,13 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
 
     // The host's framebuffer and viewport, put back after every pass; the
     // plugin's own passes run in a clean state whatever the host left on.
-    hostState_.Capture();
+    // Sampler objects matter only on the units our programs sample: 0 to 7
+    // in every pass, the tile map and the inertia field, and the memory
+    // passes' results where the effect uses them.
+    unsigned units = 0xFFu | (1u << kTileMapUnit) | (1u << 15);
+    if (usesState) units |= 1u << 8;
+    if (echoCount > 0) units |= 0xFu << 9;
+    hostState_.Capture(units);
     hostState_.UseOwnState();
     // Every pass draws the same quad: bound once for the frame.
     const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
@@ -145,6 +200,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     f.maxU = f.input->HardwareWidth ? float(f.input->Width) / float(f.input->HardwareWidth) : 1.0f;
     f.maxV = f.input->HardwareHeight ? float(f.input->Height) / float(f.input->HardwareHeight) : 1.0f;
     f.stageInput = f.input->Handle;
+    f.lean = LeanFrame();  // as the shell chose the program it bound
 
     // "stab": steady the keyed edge before anything reads the input.
     vyr::diag::PassTimerBegin(vyr::diag::kPassStab);
@@ -181,9 +237,10 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
 
     // "main", "blit" and "debris".
     vyr::diag::PassTimerBegin(vyr::diag::kPassMain);
-    const bool blit = RunMainPass(f);
+    const AfterMain after = RunMainPass(f);
     vyr::diag::PassTimerBegin(vyr::diag::kPassBlit);
-    if (blit) RunBlit(f);
+    if (after == AfterMain::kBlit) RunBlit(f);
+    if (after == AfterMain::kCopy) RunCopy(f);
     vyr::diag::PassTimerBegin(vyr::diag::kPassDebris);
     if (f.debris) RunDebris(f);
 
@@ -216,6 +273,8 @@ FXBase::Inspection FXBase::Inspect() {
     i.bigOutput = last_.big;
     i.stabRan = stabRanThisFrame_;
     i.historyRan = historyRanLastFrame_;
+    i.lean = last_.lean;
+    i.tiles = last_.tiles;
     i.frameDt = frameDt_;
     i.beatClock = beatClock_;
     i.amin = last_.amin;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "diagnostics/PerfLog.h"
 #include "fx/debris/Debris.h"
@@ -23,6 +24,8 @@ public:
     bool Init() override;
     uint32_t Render(ProcessOpenGLStruct* frame) override;
     void Clean() override;
+    // The lean program while every look it leaves out is off, else the main one.
+    vyr::gl::Shader& FrameProgram() override;
 
     // Points where an effect can add work to the frame; empty here.
     virtual void OnBeforeMainDraw() {}
@@ -49,6 +52,7 @@ public:
         int renderWidth, renderHeight;
         double renderScale;
         bool bigOutput, stabRan, historyRan;
+        bool lean, tiles;  // drawn with the lean program; empty tiles skipped
         float frameDt, beatClock, amin;
         // Memory passes.
         int echoWidth, echoHeight, echoWrite;
@@ -60,6 +64,10 @@ public:
     };
     Inspection Inspect();
     vyr::Debris& DebrisForTesting() { return debris_; }
+    // Test seams: draw every tile with the effect's program; draw every
+    // frame with the main program.
+    void NeverSkipTilesForTesting(bool never) { neverSkipTiles_ = never; }
+    void NeverLeanForTesting(bool never) { neverLean_ = never; }
 
 protected:
     // Called once, last in the effect's constructor. maskKind: 0 a person keyed
@@ -81,6 +89,24 @@ protected:
     // effect has no parameter of that name.
     float ParamValue(const char* name, float fallback) const;
 
+    // An effect calls this in its constructor to promise that its colour is
+    // transparent black wherever, at the point it samples, the input is
+    // transparent and the mask field's large blur (b) is 0. The framework
+    // then works out, each frame, the tiles of the output where nothing can
+    // be drawn and runs the effect's program only on the others (the tiles
+    // it skips get exactly the transparent black the program would write).
+    void SkipEmptyTiles() { skipEmptyTiles_ = true; }
+    // For such an effect: the large blur at or below which, where the input
+    // is transparent, it draws nothing this frame (its promise above is this
+    // with 0). Read once per frame, from the current parameter values.
+    virtual float EmptyFieldLevel() const { return 0.0f; }
+    // The lean program: the main program built with FX_LEAN defined, which
+    // leaves out the framework's looks that are off at the defaults (Studio
+    // 3D, the motion reveal) and whatever the effect puts under
+    // !defined( FX_LEAN ). Frames draw with it while those looks are off; an
+    // effect names the parameters its own lean-only code depends on: the
+    // lean program is used only while each is at most its threshold.
+    void LeanWhileAtMost(const char* param, float threshold) { leanConditions_.push_back({param, threshold}); }
     // Gets debris ready for a frame at render size w x h; false: no debris.
     bool PrepareDebris(int w, int h) { return debris_.Prepare(w, h); }
 
@@ -124,6 +150,8 @@ private:
         float lumaKey = 0.12f;
         float inertia = 1.0f;
         bool debris = false;  // the main pass drew into the debris capture target
+        bool lean = false;    // drawn with the lean program
+        bool tiles = false;   // the tile map is valid: the main pass skips its empty tiles
     };
 
     vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
@@ -146,8 +174,17 @@ private:
     void RunMotionField(Frame& f);
     void RunBodyPhysics(Frame& f);
     void RunInertiaLowPass(Frame& f);
-    bool RunMainPass(Frame& f);  // true when a blit must follow
+    // What must follow the main pass to reach the host's framebuffer.
+    enum class AfterMain { kNothing, kBlit, kCopy };
+    AfterMain RunMainPass(Frame& f);
+    // The tile map for this frame's main pass; false when tiles cannot be
+    // skipped this frame (then every tile is drawn).
+    bool PrepareTileMap(Frame& f);
+    // With the main pass's target bound and cleared: depth on the tiles that
+    // can show something, and the depth test set to let only those through.
+    void MarkDrawnTiles(Frame& f);
     void RunBlit(Frame& f);
+    void RunCopy(Frame& f);
     void RunDebris(Frame& f);
     void RunEchoCapture(Frame& f);
     void RunPrePass(Frame& f);
@@ -169,8 +206,20 @@ private:
     vyr::gl::RenderTarget preTarget_;
     int preWidth_ = 0, preHeight_ = 0;
 
+    // The lean variant of the main program and when it may draw.
+    struct LeanCondition {
+        std::string param;
+        float threshold;
+    };
+    std::vector<LeanCondition> leanConditions_;
+    vyr::gl::Shader leanProgram_;
+    bool neverLean_ = false;
+    bool LeanFrame() const;
+
     // Programs.
     vyr::gl::Shader maskProgram_, blurProgram_, motionProgram_, physicsProgram_, stabiliseProgram_;
+    // The stabilisation when the stage input has the input's own size: unfiltered reads.
+    vyr::gl::Shader stabiliseSameSizeProgram_;
     vyr::gl::Shader smoothProgram_, inertiaProgram_, historyProgram_, blitProgram_, physicsGradProgram_;
     bool historyProgramFailed_ = false;
     bool blitProgramFailed_ = false;
@@ -196,6 +245,18 @@ private:
     bool stabRanLastFrame_ = false;
     bool historyRanLastFrame_ = false;
     bool stabRanThisFrame_ = false;
+
+    // Tiles of the output the main pass skips (fx/pipeline/TileMap.cpp).
+    static constexpr int kTileSize = 16;
+    static constexpr unsigned kTileMapUnit = 13;  // free in the main pass's unit table
+    bool skipEmptyTiles_ = false;
+    bool neverSkipTiles_ = false;
+    vyr::gl::Shader tileCellsProgram_, tileReachProgram_, tileClearProgram_, copyMainProgram_;
+    // A full-size target of the plugin's own for the main pass while tiles are
+    // skipped, copied into the host's framebuffer afterwards.
+    vyr::ScratchSlot fullSlot_;
+    vyr::gl::RenderTarget tileCells_, tileMap_;
+    int tileColumns_ = 0, tileRows_ = 0;
 
     // Output.
     vyr::Debris debris_;

@@ -71,23 +71,22 @@ void SendParamUniforms(const ParamList& params, gl::Shader& shader) {
     for (size_t i = 0; i < params.size();) {
         const auto& p = *params[i];
         if (IsRgb(params, i)) {
-            glUniform3f(shader.Location(p.GetName()), ShaderSafe(params[i]->GetValue()),
-                        ShaderSafe(params[i + 1]->GetValue()), ShaderSafe(params[i + 2]->GetValue()));
+            shader.Set(p.GetName(), ShaderSafe(params[i]->GetValue()), ShaderSafe(params[i + 1]->GetValue()),
+                       ShaderSafe(params[i + 2]->GetValue()));
             i += 3;
         } else if (IsHsba(params, i)) {
             float r, g, b;
             HsvToRgb(ShaderSafe(params[i]->GetValue()), ShaderSafe(params[i + 1]->GetValue()),
                      ShaderSafe(params[i + 2]->GetValue()), r, g, b);
-            glUniform4f(shader.Location(p.GetName()), ShaderSafe(r), ShaderSafe(g), ShaderSafe(b),
-                        ShaderSafe(params[i + 3]->GetValue()));
+            shader.Set(p.GetName(), ShaderSafe(r), ShaderSafe(g), ShaderSafe(b), ShaderSafe(params[i + 3]->GetValue()));
             i += 4;
         } else if (p.GetType() == FF_TYPE_BOOLEAN || p.GetType() == FF_TYPE_EVENT) {
-            glUniform1i(shader.Location(p.GetName()), p.GetValue() != 0.0f ? 1 : 0);
+            shader.Set(p.GetName(), p.GetValue() != 0.0f ? 1 : 0);
             i += 1;
         } else if (p.GetType() == FF_TYPE_BUFFER) {
             i += 1;
         } else {
-            glUniform1f(shader.Location(p.GetName()), ShaderSafe(p.GetValue()));
+            shader.Set(p.GetName(), ShaderSafe(p.GetValue()));
             i += 1;
         }
     }

@@ -8,4 +8,8 @@ class IMAG_Brush : public FXBase {
 public:
     IMAG_Brush();
     ~IMAG_Brush() override;
+
+    // Where the input is transparent, the brush draws nothing while the large
+    // blur stays below every contour stroke's band (see brush.glsl).
+    float EmptyFieldLevel() const override;
 };

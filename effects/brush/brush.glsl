@@ -119,11 +119,17 @@ float edgeMag( vec2 uv, float r )
 
 // Common last step: the volume look, then Mix back towards the input (colour
 // and coverage alike), as premultiplied output that never shows rgb above alpha.
+// The lean program, drawn while Volume_3D is 0.001 or less, leaves vol3D
+// out: it returns its colour unchanged there.
 vec4 finish( vec3 col, float alpha, vec2 uv )
 {
 	vec4 o = srcPM( uv );
 	vec3 orig = o.a > 1e-4 ? o.rgb / o.a : vec3( 0.0 );
+#if defined( FX_LEAN )
+	vec3 c = mix( orig, clamp( col, 0.0, 1.0 ), Mix );
+#else
 	vec3 c = mix( orig, clamp( vol3D( clamp( col, 0.0, 1.0 ), uv, Volume_3D ), 0.0, 1.0 ), Mix );
+#endif
 	float aa = mix( o.a, clamp( alpha, 0.0, 1.0 ), Mix );
 	return safePM( vec4( c * aa, aa ) );
 }
@@ -154,15 +160,25 @@ void main()
 	// from it: its level lines are contours around the silhouette.
 	vec4 F = field( uv );
 
+	// Work whose result would be multiplied by zero is skipped (FX_NEEDED,
+	// FX_SKIP): over( outPM( c, 0 ), res ) is res and outPM( c, 0 ) is
+	// transparent black, exactly, so the picture is the same bit for bit as
+	// if every term were computed.
+
 	// Halftone base. 180 cells over the output height at any resolution; one
 	// luma per cell, dark cells get big dots. Each pixel tests only its own
-	// cell's dot, so dots wider than half a cell are cut off square.
-	float cs = 6.0 / 1080.0;
-	vec2 cc = ( floor( P / cs ) + 0.5 ) * cs;
-	float Lc = LU( toUV( cc ) );
-	float rr = ( sqrt( 1.0 - Lc ) * 0.7 + 0.08 ) * Halftone;
-	float dt = 1.0 - smoothstep( rr - 0.1, rr, length( ( P - cc ) / cs ) );
-	vec4 res = outPM( mix( bp( pal, 0 ), bp( pal, 1 ), dt ), m );
+	// cell's dot, so dots wider than half a cell are cut off square. Drawn at
+	// the person's coverage m: nothing to read where m is 0.
+	vec4 res = vec4( 0.0 );
+	if ( FX_NEEDED( m > 0.0 ) )
+	{
+		float cs = 6.0 / 1080.0;
+		vec2 cc = ( floor( P / cs ) + 0.5 ) * cs;
+		float Lc = LU( toUV( cc ) );
+		float rr = ( sqrt( 1.0 - Lc ) * 0.7 + 0.08 ) * Halftone;
+		float dt = 1.0 - smoothstep( rr - 0.1, rr, length( ( P - cc ) / cs ) );
+		res = outPM( mix( bp( pal, 0 ), bp( pal, 1 ), dt ), m );
+	}
 
 	float t = time * Speed;
 
@@ -174,25 +190,45 @@ void main()
 	// where the field is empty).
 	float rim = smoothstep( 0.0, 0.02, F.b );
 	int ns = int( Strokes + 0.5 );
-	for ( int k = 0; k < 5; k++ )
+	float w = 0.04 + Stroke_Width * 0.09;
+	// A stroke's level wanders by at most 0.06 x |Roughness| around its base
+	// (the value noise stays within 0..1), so where F.b lies further than w
+	// from every level it can take, the stroke's band is 0 and its noise need
+	// not be drawn. Only for controls in their usual ranges, where a margin of
+	// 1e-3 covers the rounding of the level many times over.
+	bool bounded = w > 0.0 && abs( Spread ) <= 16.0 && abs( Roughness ) <= 16.0;
+	float wander = 0.06 * abs( Roughness );
+	for ( int k = 0; k < 5 && FX_NEEDED( rim > 0.0 ); k++ )
 	{
 		if ( k >= ns )
 			break;
 		float fk = float( k );
-		float lvl = 0.52 - fk * Spread * 0.16 + ( vnoise( P * 5.0 + ( fk * 3.1 + t ) ) - 0.5 ) * 0.12 * Roughness;
-		float w = 0.04 + Stroke_Width * 0.09;
+		float base = 0.52 - fk * Spread * 0.16;
+		if ( FX_SKIP( bounded && abs( F.b - base ) >= w + wander + 1e-3 ) )
+			continue;
+		float lvl = base + ( vnoise( P * 5.0 + ( fk * 3.1 + t ) ) - 0.5 ) * 0.12 * Roughness;
 		float d = abs( F.b - lvl );
+		float band = 1.0 - smoothstep( w * 0.5, w, d );
+		if ( FX_SKIP( band == 0.0 ) )
+			continue;
 		float tex = mix( 1.0, smoothstep( 0.25, 0.65, fbm2( P * vec2( 60.0, 60.0 ) + ( fk * 5.0 + t * 0.5 ) ) ),
 						 Roughness * 0.8 );
-		float st = ( 1.0 - smoothstep( w * 0.5, w, d ) ) * tex * ( 1.0 - fk * 0.12 ) * rim;
+		float st = band * tex * ( 1.0 - fk * 0.12 ) * rim;
 		res = over( outPM( bp( pal, 2 ), st ), res );
 	}
 
 	// Strokes inside the person along strong input edges, streaked by noise
-	// stretched 90 across and 25 down.
-	float inner = smoothstep( 0.25, 0.55, edgeMag( uv, 2.0 ) ) * m
-				  * smoothstep( 0.3, 0.7, fbm2( P * vec2( 90.0, 25.0 ) + t ) ) * Inner;
-	res = over( outPM( bp( pal, 2 ), inner ), res );
+	// stretched 90 across and 25 down: only where the person is (m > 0) and
+	// an edge is strong enough to count.
+	if ( FX_NEEDED( m > 0.0 && Inner != 0.0 ) )
+	{
+		float edge = smoothstep( 0.25, 0.55, edgeMag( uv, 2.0 ) );
+		if ( FX_NEEDED( edge > 0.0 ) )
+		{
+			float inner = edge * m * smoothstep( 0.3, 0.7, fbm2( P * vec2( 90.0, 25.0 ) + t ) ) * Inner;
+			res = over( outPM( bp( pal, 2 ), inner ), res );
+		}
+	}
 
 	fragColor = finish( res.a > 1e-4 ? res.rgb / res.a : vec3( 0.0 ), res.a, uv );
 }

@@ -1,14 +1,18 @@
 #include "fx/debris/Debris.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
 #include "vyr_glsl/debris_atlas.h"
+#include "vyr_glsl/debris_copy.h"
 #include "vyr_glsl/debris_render.h"
 #include "vyr_glsl/debris_sim.h"
 #include "vyr_glsl/debris_tiles.h"
 #include "vyr_glsl/pass_vertex.h"
+#include "vyr_glsl/tiles_vertex.h"
 
 namespace vyr {
 
@@ -72,15 +76,42 @@ bool Debris::TargetsReady() const {
     return true;
 }
 
+// The render text with DEBRIS_SHAPE defined after its #version line.
+static std::string RenderTextForShape(int shape) {
+    std::string text = kGlsl_debris_render;
+    const size_t line = text.find('\n') + 1;
+    text.insert(line, "#define DEBRIS_SHAPE " + std::to_string(shape) + "\n");
+    return text;
+}
+
+bool Debris::RenderProgramsReady() const {
+    for (const gl::Shader& p : renderPrograms_)
+        if (!p.IsReady()) return false;
+    return copyProgram_.IsReady();
+}
+
+gl::Shader& Debris::RenderProgramFor(int shape) {
+    // Every material's shape is one of the nine; anything else (only a test
+    // can ask) draws with the program that holds them all.
+    if (useGenericRender_ || shape < 0 || shape >= kShapes) {
+        if (!genericRenderProgram_.IsReady()) genericRenderProgram_.Compile(kGlsl_tiles_vertex, kGlsl_debris_render);
+        if (genericRenderProgram_.IsReady()) return genericRenderProgram_;
+    }
+    return renderPrograms_[std::clamp(shape, 0, kShapes - 1)];
+}
+
 bool Debris::BuildPrograms() {
     const char* sim = breakPrograms_ ? kBrokenFragment : kGlsl_debris_sim;
-    const bool ok = simProgram_.Compile(kGlsl_pass_vertex, sim) &&
-                    renderProgram_.Compile(kGlsl_pass_vertex, kGlsl_debris_render) &&
-                    atlasProgram_.Compile(kGlsl_pass_vertex, kGlsl_debris_atlas);
+    bool ok = simProgram_.Compile(kGlsl_pass_vertex, sim);
+    for (int shape = 0; ok && shape < kShapes; ++shape)
+        ok = renderPrograms_[shape].Compile(kGlsl_tiles_vertex, RenderTextForShape(shape));
+    ok = ok && atlasProgram_.Compile(kGlsl_pass_vertex, kGlsl_debris_atlas) &&
+         copyProgram_.Compile(kGlsl_tiles_vertex, kGlsl_debris_copy);
     if (!ok) {
         simProgram_.FreeGLResources();
-        renderProgram_.FreeGLResources();
+        for (gl::Shader& p : renderPrograms_) p.FreeGLResources();
         atlasProgram_.FreeGLResources();
+        copyProgram_.FreeGLResources();
         programsFailed_ = true;
     }
     return ok;
@@ -134,7 +165,7 @@ void Debris::ReleaseTargets() {
 
 bool Debris::Prepare(int w, int h) {
     if (w <= 0 || h <= 0) return false;
-    if (!simProgram_.IsReady() || !renderProgram_.IsReady() || !atlasProgram_.IsReady()) {
+    if (!simProgram_.IsReady() || !RenderProgramsReady() || !atlasProgram_.IsReady()) {
         if (programsFailed_ || !BuildPrograms()) return false;
     }
     if (!AcquireScratchTarget(captureSlot_, w, h)) return false;
@@ -179,12 +210,13 @@ void Debris::RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, flo
     tilesProgram_.Set("mExpand", m.mExpand);
     tilesProgram_.Set("mFlutA", m.mFlutA);
     tilesProgram_.Set("tileUV", float(kTileSize) / float(tilesForWidth_), float(kTileSize) / float(tilesForHeight_));
+    tilesProgram_.Set("tilePixels", float(kTileSize));
     pass.Draw();
 }
 
 void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     const gl::RenderTarget* capture = Capture();
-    if (!capture || !capture->Exists() || !simProgram_.IsReady() || !renderProgram_.IsReady() ||
+    if (!capture || !capture->Exists() || !simProgram_.IsReady() || !RenderProgramsReady() ||
         !atlasProgram_.IsReady() || !TargetsReady())
         return;
 
@@ -234,7 +266,8 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     // Effect and pieces into the host's framebuffer; blending is the host's.
     if (frame.hostState) frame.hostState->UseHostBlending();
     {
-        PassScope pass(frame.hostFbo, vp[2], vp[3], renderProgram_, quad, frame.hostFbo);
+        gl::Shader& renderProgram = RenderProgramFor(m.mShape);
+        PassScope pass(frame.hostFbo, vp[2], vp[3], renderProgram, quad, frame.hostFbo);
         glViewport(vp[0], vp[1], vp[2], vp[3]);
         pass.Texture(0, "fxTex", capture->Texture());
         pass.Texture(1, "atlasTex", atlas_[cur_].Texture());
@@ -242,20 +275,44 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         pass.Texture(3, "s1Tex", state_[cur_][1].Texture());
         pass.Texture(4, "s2Tex", state_[cur_][2].Texture());
         pass.Texture(5, "s3Tex", state_[cur_][3].Texture());
+        const float tileU = float(kTileSize) / float(vp[2]), tileV = float(kTileSize) / float(vp[3]);
         if (tilesUsed_) {
             pass.Texture(6, "tileTex", tiles_.Texture());
-            renderProgram_.Set("tileUV", float(kTileSize) / float(vp[2]), float(kTileSize) / float(vp[3]));
+            renderProgram.SetSampler("fxTileMap", 6);
+            renderProgram.Set("tileUV", tileU, tileV);
         }
-        renderProgram_.Set("useTiles", tilesUsed_ ? 1.0f : 0.0f);
-        SetRenderUniforms(renderProgram_, frame, m, ptime_, aspect);
-        pass.Draw();
+        renderProgram.Set("useTiles", tilesUsed_ ? 1.0f : 0.0f);
+        SetRenderUniforms(renderProgram, frame, m, ptime_, aspect);
+        // Both paths draw the same grid of tiles, so a pixel's interpolated uv
+        // does not depend on whether tiles are in use.
+        const int columns = (vp[2] + kTileSize - 1) / kTileSize, rows = (vp[3] + kTileSize - 1) / kTileSize;
+        renderProgram.Set("fxTileGrid", float(columns), float(rows), tileU, tileV);
+        if (!tilesUsed_) {
+            renderProgram.Set("fxTileClass", -1.0f);
+            quad.DrawInstances(columns * rows);
+            return;
+        }
+        // The render program only where a tile lists a piece; elsewhere the
+        // effect's picture goes through unchanged, as the render program would
+        // leave it (a software rasterizer pays for every pixel a program
+        // covers, and the loops over pieces cost even a pixel that has none).
+        renderProgram.Set("fxTileClass", 1.0f);
+        quad.DrawInstances(columns * rows);
+        glUseProgram(copyProgram_.GetGLID());
+        copyProgram_.SetSampler("fxTex", 0);
+        copyProgram_.SetSampler("fxTileMap", 6);
+        copyProgram_.Set("fxTileGrid", float(columns), float(rows), tileU, tileV);
+        copyProgram_.Set("fxTileClass", 0.0f);
+        quad.DrawInstances(columns * rows);
     }
 }
 
 void Debris::Clean() {
     simProgram_.FreeGLResources();
-    renderProgram_.FreeGLResources();
+    for (gl::Shader& p : renderPrograms_) p.FreeGLResources();
+    genericRenderProgram_.FreeGLResources();
     atlasProgram_.FreeGLResources();
+    copyProgram_.FreeGLResources();
     tilesProgram_.FreeGLResources();
     programsFailed_ = false;
     tilesProgramFailed_ = false;

@@ -69,7 +69,9 @@ public:
     uint32_t FrameCounter() const { return counter_; }
     // Uniform-location lookups made so far; steady-state steps make none.
     unsigned UniformLookups() const {
-        return simProgram_.LookupCount() + renderProgram_.LookupCount() + atlasProgram_.LookupCount() +
+        unsigned render = genericRenderProgram_.LookupCount();
+        for (const gl::Shader& p : renderPrograms_) render += p.LookupCount();
+        return simProgram_.LookupCount() + render + atlasProgram_.LookupCount() +
                tilesProgram_.LookupCount();
     }
     // Whether the last step's render pass tested only the pieces of each tile.
@@ -82,6 +84,9 @@ public:
     void BreakProgramsForTesting(bool broken) { breakPrograms_ = broken; }
     // Test seam: render every pixel against all 96 pieces, as without tiles.
     void DisableTilesForTesting(bool off) { tilesDisabled_ = off; }
+    // Test seam: draw with the one render program that holds all nine shapes
+    // instead of the one made for the material's shape.
+    void UseGenericRenderForTesting(bool generic) { useGenericRender_ = generic; }
 
 private:
     bool BuildPrograms();
@@ -92,7 +97,18 @@ private:
     bool PrepareTiles(int w, int h);
     void RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, float aspect, const gl::ScreenQuad& quad);
 
-    gl::Shader simProgram_, renderProgram_, atlasProgram_;
+    // The render pass has one program per piece shape (mShape 0..8): a
+    // software rasterizer runs the code of every shape a program holds,
+    // whichever it draws. The generic one holds all nine (for tests).
+    static constexpr int kShapes = 9;
+    gl::Shader simProgram_, atlasProgram_;
+    gl::Shader renderPrograms_[kShapes];
+    gl::Shader genericRenderProgram_;
+    // The effect's picture passed through, on the tiles where no piece reaches.
+    gl::Shader copyProgram_;
+    bool useGenericRender_ = false;
+    gl::Shader& RenderProgramFor(int shape);
+    bool RenderProgramsReady() const;
     bool programsFailed_ = false;
 
     ScratchSlot captureSlot_;

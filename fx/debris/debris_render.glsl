@@ -31,6 +31,21 @@ uniform int mShape;
 in vec2 uv;
 out vec4 fragColor;
 
+// DEBRIS_SHAPE: the one shape (mShape) this program draws. The plugin builds
+// one program per shape, because a software rasterizer runs the code of every
+// shape a program holds, whichever it draws; -1 keeps all nine, chosen by
+// mShape (the shapes are tested one by one; mShape has one value).
+#ifndef DEBRIS_SHAPE
+#define DEBRIS_SHAPE -1
+#endif
+// The shape as the code below tests it: a constant in a program made for one
+// shape, so the tests fold away with the code they guard.
+#if DEBRIS_SHAPE < 0
+#define SHAPE mShape
+#else
+#define SHAPE DEBRIS_SHAPE
+#endif
+
 const float DCAM = 2.0;
 // The key light of the Studio 3D look.
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );
@@ -104,7 +119,7 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 
 	// One frame's shutter: stretched along the travel.
 	float blurLen = spd * lastDt * 0.5 / max( sz, 1e-4 );
-	if ( spd > 1e-4 && mShape != 3 && mShape != 6 )
+	if ( spd > 1e-4 && SHAPE != 3 && SHAPE != 6 )
 	{
 		vec2 e = vP / spd;
 		dp = dp - e * dot( dp, e ) * ( 1.0 - 1.0 / ( 1.0 + blurLen ) );
@@ -121,7 +136,7 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 	float tilt = S3.z + ( mFlutW > 0.0 ? 0.9 * sin( mFlutW * 0.7 * age + ph ) : 0.0 );
 	float ct = cos( tilt );
 	// Foreshortening of the flipping piece; leaves stay mostly face-on.
-	float fore = max( abs( ct ), mShape == 2 ? 0.38 : 0.2 );
+	float fore = max( abs( ct ), SHAPE == 2 ? 0.38 : 0.2 );
 
 	float ca = cos( ang );
 	float sa = sin( ang );
@@ -134,12 +149,21 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 	float backside = ct < 0.0 ? 0.62 : 1.0;
 
 	vec2 tuv = clamp( lf * 0.5 + 0.5, 0.02, 0.98 );
+	// Where in its tile each shape reads the piece's picture. The atlas is
+	// read once, at the position the shape asks for: a software rasterizer
+	// would otherwise read it once for every shape it evaluates.
+	vec2 at = SHAPE < 0 || SHAPE > 7 ? clamp( dp / szl * 0.5 + 0.5, 0.02, 0.98 )
+			  : SHAPE <= 2 ? tuv
+			  : SHAPE == 4 ? clamp( l * 0.15 + 0.5, 0.02, 0.98 )
+			  : vec2( 0.5 );
+	vec4 picture = atlasAt( i, at );
 	float m = 0.0;
 	float emissive = 0.0;
 	float thick = 0.0;
 	vec4 c = vec4( 0.0 );
 
-	if ( mShape == 0 )
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 0
+	if ( SHAPE == 0 )
 	{
 		// Irregular fragment.
 		float th = satan( lf.y, lf.x );
@@ -147,9 +171,11 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		float r = length( lf );
 		m = 1.0 - smoothstep( rr - 0.06, rr, r );
 		thick = smoothstep( rr - 0.12 - ( 1.0 - fore ) * 0.25, rr - 0.04, r ) * 0.35;
-		c = atlasAt( i, tuv );
+		c = picture;
 	}
-	else if ( mShape == 1 )
+#endif
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 1
+	if ( SHAPE == 1 )
 	{
 		// Polygon of 3, 4 or 5 sides; the cut edge catches light.
 		float nn = 3.0 + floor( fract( ph * 0.37 ) * 3.0 );
@@ -158,20 +184,24 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		float r = length( lf );
 		m = 1.0 - smoothstep( 0.82 * rp - 0.03, 0.82 * rp, r );
 		thick = smoothstep( 0.82 * rp - 0.1 - ( 1.0 - fore ) * 0.35, 0.82 * rp - 0.02, r );
-		c = atlasAt( i, tuv );
+		c = picture;
 		c.rgb = c.rgb + 0.3 * thick * c.a;
 	}
-	else if ( mShape == 2 )
+#endif
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 2
+	if ( SHAPE == 2 )
 	{
 		// Leaf with a midrib.
 		float w = 0.42 * pow( max( 1.0 - lf.y * lf.y, 0.0 ), 0.7 );
 		m = ( 1.0 - smoothstep( w - 0.05, w, abs( lf.x ) ) ) * ( abs( lf.y ) <= 1.0 ? 1.0 : 0.0 );
 		thick = smoothstep( w - 0.1, w - 0.02, abs( lf.x ) ) * 0.25;
-		c = atlasAt( i, tuv );
+		c = picture;
 		c.rgb = c.rgb * ( 0.85 + 0.3 * smoothstep( -0.4, 0.4, lf.x ) );
 		c.rgb = c.rgb + vec3( 0.12, 0.14, 0.05 ) * exp( -lf.x * lf.x * 90.0 ) * c.a;
 	}
-	else if ( mShape == 3 )
+#endif
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 3
+	if ( SHAPE == 3 )
 	{
 		// Drop: a small sphere stretched along its travel, with a rim of
 		// environment light and a sharp highlight.
@@ -180,7 +210,7 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		q.x = q.x / ( 1.0 + mStretch * spd * 8.0 + blurLen );
 		float r = length( q );
 		m = 1.0 - smoothstep( 0.85, 1.0, r );
-		c = atlasAt( i, vec2( 0.5 ) );
+		c = picture;
 		vec3 body = unpm( c, vec3( 0.6 ) );
 		vec3 nd = vec3( q * 0.9, sqrt( max( 1.0 - dot( q, q ) * 0.81, 0.0 ) ) );
 		float fr = pow( max( 1.0 - nd.z, 0.0 ), 3.0 );
@@ -191,7 +221,9 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		dif = 1.0;
 		backside = 1.0;
 	}
-	else if ( mShape == 4 )
+#endif
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 4
+	if ( SHAPE == 4 )
 	{
 		// Cloud of three soft lobes rolling around each other.
 		float rot = age * ( 0.6 + 0.4 * fract( ph ) );
@@ -200,11 +232,12 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		float r = length( l );
 		m = ( exp( -r * r * 2.2 ) + 0.7 * exp( -dot( l - o1, l - o1 ) * 3.0 ) +
 			  0.6 * exp( -dot( l - o2, l - o2 ) * 3.5 ) ) * 0.32;
-		c = atlasAt( i, clamp( l * 0.15 + 0.5, 0.02, 0.98 ) );
-		c = vec4( unpm( c, vec3( 0.5 ) ), 1.0 );
+		c = vec4( unpm( picture, vec3( 0.5 ) ), 1.0 );
 		emissive = mAdditive;
 	}
-	else if ( mShape == 5 )
+#endif
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 5
+	if ( SHAPE == 5 )
 	{
 		// Light: a core with a cross-shaped flare.
 		float r = length( l );
@@ -212,11 +245,12 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		m = ( exp( -r * r * 14.0 ) + ( exp( -abs( l.x ) * 22.0 ) * exp( -l.y * l.y * 1.5 ) +
 									   exp( -abs( l.y ) * 22.0 ) * exp( -l.x * l.x * 1.5 ) ) * 0.5 ) *
 			mix( 1.0, tw, mTwinkle );
-		c = atlasAt( i, vec2( 0.5 ) );
-		c = vec4( mix( unpm( c, vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
+		c = vec4( mix( unpm( picture, vec3( 1.0 ) ), vec3( 1.0 ), 0.35 ) * 1.6, 1.0 );
 		emissive = 1.0;
 	}
-	else if ( mShape == 6 )
+#endif
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 6
+	if ( SHAPE == 6 )
 	{
 		// Spark streak, white-hot cooling to orange and red.
 		vec2 e = spd > 1e-4 ? vP / spd : vec2( 0.0, 1.0 );
@@ -225,21 +259,23 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		float along = clamp( q.x / len, -1.0, 0.3 );
 		m = exp( -q.y * q.y * 6.0 ) * smoothstep( -1.0, -0.2, along ) * ( 1.0 - smoothstep( 0.0, 0.3, q.x / len ) );
 		m = m * mix( 1.0, 0.7 + 0.3 * sin( ptime * 30.0 + ph * 7.0 ), mTwinkle );
-		c = atlasAt( i, vec2( 0.5 ) );
 		float cool = smoothstep( 0.0, 1.0, age / max( mLife, 1e-3 ) );
-		c = vec4( mix( mix( unpm( c, vec3( 1.0, 0.7, 0.3 ) ), vec3( 1.0, 0.95, 0.8 ), 0.4 ) * 1.8,
+		c = vec4( mix( mix( unpm( picture, vec3( 1.0, 0.7, 0.3 ) ), vec3( 1.0, 0.95, 0.8 ), 0.4 ) * 1.8,
 					   vec3( 1.0, 0.35, 0.08 ), cool * 0.6 ),
 				  1.0 );
 		emissive = 1.0;
 	}
-	else if ( mShape == 7 )
+#endif
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 7
+	if ( SHAPE == 7 )
 	{
 		// Grain.
 		m = 1.0 - smoothstep( 0.7, 1.0, length( l ) );
-		c = atlasAt( i, vec2( 0.5 ) );
-		c = vec4( unpm( c, vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( vec2( float( i ), 3.0 ) ) ), 1.0 );
+		c = vec4( unpm( picture, vec3( 0.7 ) ) * ( 0.8 + 0.4 * h21( vec2( float( i ), 3.0 ) ) ), 1.0 );
 	}
-	else
+#endif
+#if DEBRIS_SHAPE < 0 || DEBRIS_SHAPE == 8
+	if ( SHAPE < 0 || SHAPE > 7 )
 	{
 		// Digital block, blinking off at random 15 times per second.
 		if ( h21( vec2( float( i ), floor( ptime * 15.0 ) ) ) < 0.18 )
@@ -248,12 +284,13 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 		float d = max( abs( lq.x ), abs( lq.y ) );
 		m = d <= 0.7 ? 1.0 : 0.0;
 		thick = d >= 0.55 ? 0.4 : 0.0;
-		c = atlasAt( i, clamp( lq * 0.5 + 0.5, 0.02, 0.98 ) );
+		c = picture;
 	}
+#endif
 
 	// Lit as an object in the room: key light, the surrounding picture and
 	// light bounced off the floor.
-	if ( emissive < 0.5 && mShape != 3 )
+	if ( emissive < 0.5 && SHAPE != 3 )
 	{
 		vec3 alb = unpm( c, vec3( 0.5 ) );
 		float nearFloor = exp( -max( S0.y - 0.03, 0.0 ) * 10.0 );
@@ -267,13 +304,13 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 
 	c.rgb = c.rgb * ( 0.72 + 0.56 * fract( ph * 3.17 ) );
 
-	if ( mShape == 4 )
+	if ( SHAPE == 4 )
 	{
 		// Gas keeps its mass while it swells.
 		float g = 1.0 + mExpand * ( 1.0 - S1.x );
 		m = m / ( g * g );
 	}
-	if ( mShape == 5 )
+	if ( SHAPE == 5 )
 	{
 		float r5 = length( l );
 		m = m + 0.18 / ( 1.0 + r5 * r5 * 10.0 );
@@ -354,37 +391,39 @@ void main()
 	float floorShadow = 0.0;
 	vec3 glowF = vec3( 0.0 );
 	vec3 glowB = vec3( 0.0 );
-	bool shiny = mShape == 1 || mShape == 3 || mShape == 8;
+	bool shiny = SHAPE == 1 || SHAPE == 3 || SHAPE == 8;
 
+	// First the cheap part: the floor shadow and whether a piece can reach
+	// this pixel at all (one bit per piece). Only pieces in reach get the
+	// costly part, in increasing index order. Shader cores that evaluate both
+	// sides of a branch pay for far pieces only here. Only the pieces of this
+	// pixel's tile can be in reach or, in the floor strip, cast a shadow
+	// (the tile lists there also hold every live piece low enough to cast
+	// one), so only those are tested.
 	// Light from the surrounding picture, and from the floor below, are the
-	// same for every piece at this pixel.
+	// same for every piece at this pixel. (The render pass runs only on tiles
+	// that list a piece; elsewhere the picture is copied.)
 	vec4 envS = texture( fxTex, uv + vec2( 0.05 / asp, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / asp, 0.0 ) ) +
 				texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
 	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
 	vec3 floorCol = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env );
 
-	// First the cheap part: the floor shadow and whether a piece can reach
-	// this pixel at all (one bit per piece). Only pieces in reach get the
-	// costly part, in increasing index order. Shader cores that evaluate both
-	// sides of a branch pay for far pieces only here. Outside the floor strip
-	// only the pieces of this pixel's tile can be in reach, so only those are
-	// tested; in the strip every piece may cast a shadow.
 	uvec3 near = uvec3( 0u );
 	bool strip = uv.y < 0.08;
-	if ( useTiles > 0.5 && !strip )
+	if ( useTiles > 0.5 )
 	{
 		ivec2 tiles = textureSize( tileTex, 0 );
 		ivec2 t = clamp( ivec2( floor( uv / tileUV ) ), ivec2( 0 ), tiles - 1 );
+		// One loop over every candidate, lowest index first (a software
+		// rasterizer runs a loop's body once more than its longest lane needs,
+		// so one loop over the four channels, not one per channel).
 		uvec4 cand = uvec4( texelFetch( tileTex, t, 0 ) );
-		for ( int c = 0; c < 4; c++ )
+		while ( any( notEqual( cand, uvec4( 0u ) ) ) )
 		{
+			int c = cand.x != 0u ? 0 : ( cand.y != 0u ? 1 : ( cand.z != 0u ? 2 : 3 ) );
 			uint m = cand[c];
-			while ( m != 0u )
-			{
-				int i = c * 24 + findLSB( m );
-				m &= m - 1u;
-				reach( i, P, C, asp, false, floorShadow, near );
-			}
+			cand[c] = m & ( m - 1u );
+			reach( c * 24 + findLSB( m ), P, C, asp, strip, floorShadow, near );
 		}
 	}
 	else

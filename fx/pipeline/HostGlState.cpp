@@ -1,5 +1,7 @@
 #include "fx/pipeline/HostGlState.h"
 
+#include "platform/gl/ScopedBindings.h"
+
 namespace vyr {
 
 namespace {
@@ -13,12 +15,26 @@ void SetCap(GLenum cap, GLboolean on) {
 }
 }  // namespace
 
-void HostGlState::Capture() {
+void HostGlState::Capture(unsigned units) {
     GLint draw = 0, read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     drawFbo_ = GLuint(draw);
     readFbo_ = GLuint(read);
+    eightBit_ = false;
+    if (drawFbo_ != 0) {
+        GLint buffer = GL_NONE, red = 0, type = GL_NONE;
+        glGetIntegerv(GL_DRAW_BUFFER0, &buffer);
+        if (buffer >= GL_COLOR_ATTACHMENT0 && buffer <= GL_COLOR_ATTACHMENT15) {
+            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GLenum(buffer),
+                                                  GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GLenum(buffer),
+                                                  GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &type);
+        }
+        eightBit_ = red == 8 && type == GL_UNSIGNED_NORMALIZED;
+    }
+    glGetIntegerv(GL_DEPTH_FUNC, &depthFunc_);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask_);
     hostClean_ = true;
     for (int i = 0; i < kCapCount; ++i) {
         enabled_[i] = glIsEnabled(kCaps[i]);
@@ -28,14 +44,17 @@ void HostGlState::Capture() {
     for (GLboolean m : colourMask_)
         if (!m) hostClean_ = false;
     anySampler_ = false;
+    gl::BeginUnitTracking();
     for (int unit = 0; unit < kUnits; ++unit) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        samplers_[unit] = 0;
+        if (!(units & (1u << unit))) continue;
+        gl::ActivateUnit(GLuint(unit));
         GLint sampler = 0;
         glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
         samplers_[unit] = GLuint(sampler);
         if (sampler) anySampler_ = true;
     }
-    glActiveTexture(GL_TEXTURE0);
+    gl::ActivateUnit(0);
 }
 
 void HostGlState::UseOwnState() {
@@ -54,7 +73,26 @@ void HostGlState::UseHostBlending() {
     if (enabled_[kBlend]) glEnable(GL_BLEND);
 }
 
+void HostGlState::UseDepthWrite() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+}
+
+void HostGlState::UseDepthEqual() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_EQUAL);
+    glDepthMask(GL_FALSE);
+}
+
+void HostGlState::EndDepth() {
+    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GLenum(depthFunc_));
+    glDepthMask(depthMask_);
+}
+
 void HostGlState::Restore() {
+    gl::EndUnitTracking();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     if (!hostClean_) {

@@ -17,10 +17,21 @@ public:
     // textures (every unit a pass of the plugin binds lies below this).
     static constexpr int kUnits = 16;
 
-    // Reads the host's state; call once at the start of a frame.
-    void Capture();
+    // Reads the host's state; call once at the start of a frame. Sampler
+    // objects are looked at on the units of the mask (bit n for unit n): the
+    // units the plugin's programs sample.
+    void Capture(unsigned units = 0xFFFFu);
     // The framebuffer the host draws into (its read framebuffer may differ).
     GLuint DrawFramebuffer() const { return drawFbo_; }
+    // Whether the host draws into 8-bit unsigned normalised colour (an
+    // RGBA8 framebuffer object): a picture drawn into an RGBA8 target first
+    // and copied lands there with exactly the same values.
+    bool DrawsEightBit() const { return eightBit_; }
+    // The depth test as the plugin's depth-culled passes use it, and back to
+    // the host's function and write mask (the test itself stays off).
+    void UseDepthWrite();
+    void UseDepthEqual();
+    void EndDepth();
     // Blending, scissor, depth, stencil and culling off, every colour channel
     // writable, sRGB writes off, no sampler objects: for the plugin's targets.
     void UseOwnState();
@@ -39,6 +50,9 @@ private:
     // Passes bind their targets for drawing and reading alike; the host's two
     // bindings are put back one by one.
     GLuint drawFbo_ = 0, readFbo_ = 0;
+    bool eightBit_ = false;
+    GLint depthFunc_ = GL_LESS;
+    GLboolean depthMask_ = GL_TRUE;
     GLuint samplers_[kUnits] = {};
     bool anySampler_ = false;
     bool hostClean_ = true;  // the host's state already equals the clean one

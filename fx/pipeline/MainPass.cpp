@@ -29,10 +29,16 @@ void FXBase::RunInertiaLowPass(Frame& f) {
     pass.Draw();
 }
 
-bool FXBase::RunMainPass(Frame& f) {
-    // Destination: the debris capture, a reduced-size target, or the host's.
+FXBase::AfterMain FXBase::RunMainPass(Frame& f) {
+    f.tiles = PrepareTileMap(f);
+    RestoreHostViewport(f);
+
+    // Destination: the debris capture, a reduced-size target, or the host's
+    // framebuffer; while empty tiles are skipped, a full-size target of our
+    // own stands in for the host's (the depth test needs a depth buffer), as
+    // long as the host draws in 8 bits, where the copy is exact.
     const vyr::gl::RenderTarget* offscreenTarget = nullptr;
-    bool blit = false;
+    AfterMain after = AfterMain::kNothing;
     lowResWidth_ = lowResHeight_ = 0;
     const int material = vyr::RoundToInt(ParamValue("Material", 0.0f));
     if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f && PrepareDebris(f.renderWidth, f.renderHeight)) {
@@ -45,16 +51,29 @@ bool FXBase::RunMainPass(Frame& f) {
             lowResWidth_ = f.renderWidth;
             lowResHeight_ = f.renderHeight;
             offscreenTarget = lowResSlot_.Target();
-            blit = true;
+            after = AfterMain::kBlit;
         }
+    } else if (f.tiles && hostState_.DrawsEightBit() && copyMainProgram_.IsReady() &&
+               vyr::AcquireScratchTarget(fullSlot_, f.renderWidth, f.renderHeight)) {
+        offscreenTarget = fullSlot_.Target();
+        after = AfterMain::kCopy;
     }
     const bool offscreen = offscreenTarget != nullptr;
+    // Tiles are skipped only where the depth test can turn them away.
+    f.tiles = f.tiles && offscreen && offscreenTarget->HasDepth();
     if (offscreen) {
         offscreenTarget->ClearToTransparent();  // stays bound as the destination
         glViewport(0, 0, f.renderWidth, f.renderHeight);
+        if (f.tiles) {
+            static const GLfloat kFar = 1.0f;
+            glDepthMask(GL_TRUE);
+            glClearBufferfv(GL_DEPTH, 0, &kFar);
+            MarkDrawnTiles(f);
+        }
     }
 
-    vyr::gl::Shader& main = MainShader();
+    // The program the shell bound and sent this frame's uniforms to.
+    vyr::gl::Shader& main = FrameProgram();
     glUseProgram(main.GetGLID());
     unsigned bound = 0;
     auto bind = [&](unsigned unit, const char* sampler, GLuint texture) {
@@ -85,7 +104,7 @@ bool FXBase::RunMainPass(Frame& f) {
     if (motionReveal && revealPair_.Newest().Exists()) bind(kRevealUnit, "revealField", revealPair_.Newest().Texture());
     bound |= BindMemoryForMain(f, main);
 
-    glActiveTexture(GL_TEXTURE0);
+    vyr::gl::ActivateUnit(0);
     // Drawn straight into the host's framebuffer, the effect lands under the
     // host's own blending.
     if (!offscreen) hostState_.UseHostBlending();
@@ -94,11 +113,12 @@ bool FXBase::RunMainPass(Frame& f) {
     Quad().Draw();
     OnAfterMainDraw();
     if (usesBrand) OnAfterBrandDraw();
+    if (f.tiles) hostState_.EndDepth();
 
     vyr::gl::UnbindTextures(bound);
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
-    return blit;
+    return after;
 }
 
 void FXBase::RunDebris(Frame& f) {
@@ -117,6 +137,18 @@ void FXBase::RunDebris(Frame& f) {
     d.defaultMaterial = defaultMaterial;
     d.hostState = &hostState_;  // its final draw lands under the host's blending
     debris_.Step(d, Quad());
+}
+
+void FXBase::RunCopy(Frame& f) {
+    RestoreHostViewport(f);
+    hostState_.UseHostBlending();
+    glUseProgram(copyMainProgram_.GetGLID());
+    vyr::gl::BindTexture(0, fullSlot_.Target()->Texture());
+    copyMainProgram_.SetSampler("src", 0);
+    copyMainProgram_.Set("origin", float(f.hostViewport[0]), float(f.hostViewport[1]));
+    Quad().Draw();
+    vyr::gl::UnbindTexture(0);
+    glUseProgram(0);
 }
 
 void FXBase::RunBlit(Frame& f) {

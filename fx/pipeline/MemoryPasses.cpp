@@ -172,7 +172,7 @@ unsigned FXBase::BindMemoryForMain(Frame& f, vyr::gl::Shader& main) {
             const double a = now - captureTimes_[index];
             age[i] = a > 0.0 ? float(a) : 0.0f;
         }
-        glUniform4f(main.Location("echoAge"), age[0], age[1], age[2], age[3]);
+        main.Set("echoAge", age[0], age[1], age[2], age[3]);
         main.Set("echoCount", n);
     }
     if (usesState && stateWidth_ > 0) {

@@ -38,7 +38,9 @@ bool AcquireScratchTarget(ScratchSlot& slot, int width, int height) {
     e->height = height;
     e->format = GL_RGBA8;
     e->references = 1;
-    if (!e->target.Create(width, height, GL_RGBA8)) {
+    // With a depth buffer: the main pass lets the depth test turn away the
+    // tiles where nothing can be drawn (fx/pipeline/TileMap.cpp).
+    if (!e->target.Create(width, height, GL_RGBA8, /*depth=*/true)) {
         delete e;
         return false;
     }

@@ -25,9 +25,9 @@ struct ScratchSlot {
     gl::RenderTarget* Target() const { return entry ? &entry->target : nullptr; }
 };
 
-// Makes the slot refer to an RGBA8 width x height target of the current
-// context, sharing an existing one when possible; false (slot empty) when a
-// new target cannot be created.
+// Makes the slot refer to an RGBA8 width x height target (with a depth buffer)
+// of the current context, sharing an existing one when possible; false (slot
+// empty) when a new target cannot be created.
 bool AcquireScratchTarget(ScratchSlot& slot, int width, int height);
 
 // Gives the slot's reference back; the last reference frees the target.

@@ -73,11 +73,14 @@ void FXBase::RunStabilisation(Frame& f) {
     }
 
     {
-        auto pass = Pass(stabPair_.Other(), stabiliseProgram_, f);
+        // At the input's own size every read falls on a texel centre.
+        const bool sameSize = w == int(f.input->HardwareWidth) && h == int(f.input->HardwareHeight);
+        vyr::gl::Shader& program = sameSize ? stabiliseSameSizeProgram_ : stabiliseProgram_;
+        auto pass = Pass(stabPair_.Other(), program, f);
         pass.Texture(0, "inputTexture", f.input->Handle);
         pass.Texture(1, "prevTex", stabPair_.Newest().Texture());
-        stabiliseProgram_.Set("amin", f.amin);
-        stabiliseProgram_.Set("warm", stabWarm_.Warm());
+        program.Set("amin", f.amin);
+        program.Set("warm", stabWarm_.Warm());
         pass.Draw();
     }
     stabPair_.Flip();

@@ -5,6 +5,20 @@
 // read clamps its uv to 0..1 first, so reads past the border repeat the border
 // whatever wrap mode the texture was given.
 
+// Shortcuts: work whose result would only be multiplied by zero, or whose
+// outcome is known, is skipped under FX_NEEDED( condition ) and FX_SKIP(
+// condition ). They never change a bit of the picture; the tests build the
+// programs with FX_SHORTCUTS 0, which computes every term as the formulas
+// are written, and compare.
+#define FX_SHORTCUTS 1
+#if FX_SHORTCUTS
+#define FX_NEEDED( c ) ( c )
+#define FX_SKIP( c ) ( c )
+#else
+#define FX_NEEDED( c ) true
+#define FX_SKIP( c ) false
+#endif
+
 // Visible input size / allocated texture size: uv * maxUV is a texture coordinate.
 uniform vec2 maxUV;
 // Low-resolution mask field: r mask, g small blur, b large blur, a luma.

@@ -1,7 +1,11 @@
 
 // The program's entry point. The effect's own main runs as fxMainVyr; around
 // it the framework's common features are applied, each compiled in only when
-// its switch is 1 and run only when its parameters ask for it.
+// its switch is 1 and run only when its parameters ask for it. The lean
+// program (FX_LEAN defined) leaves out the looks that are off at the
+// defaults, Studio 3D and the motion reveal: the framework draws with it
+// while they are off, because a software rasterizer runs a look's code
+// whether its switch is on or not.
 void main()
 {
 	// Undisplaced uv of the fragment; lighting, reveal and brand stay screen-fixed.
@@ -47,12 +51,12 @@ void main()
 
 	fxMainVyr();
 
-#if FX_MAKE_3D
+#if FX_MAKE_3D && !defined( FX_LEAN )
 	if ( Studio_3D > 0.001 )
 		fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
 #endif
 
-#if FX_MOTION_REVEAL
+#if FX_MOTION_REVEAL && !defined( FX_LEAN )
 	// Where nothing moves the plain input shows, where the body moves the effect.
 	if ( Motion_Mode > 0.5 && Motion > 0.001 )
 	{

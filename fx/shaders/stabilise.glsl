@@ -12,8 +12,16 @@ out vec4 fragColor;
 
 void main()
 {
+	// The previous result has this target's size, and so has the input when
+	// the program is built with SAME_SIZE (the usual case): each read then
+	// falls on a texel centre and is one unfiltered read.
+	ivec2 t = ivec2( gl_FragCoord.xy );
+#ifdef SAME_SIZE
+	vec4 c = texelFetch( inputTexture, t, 0 );
+#else
 	vec4 c = texture( inputTexture, uv );
-	vec4 p = texture( prevTex, uv );
+#endif
+	vec4 p = texelFetch( prevTex, t, 0 );
 
 	// Small alpha changes ease in by amin per frame; jumps above 0.45 are taken
 	// at once so a person entering or leaving is not smeared.

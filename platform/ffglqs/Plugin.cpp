@@ -80,9 +80,10 @@ float Plugin::GetFloatParameter(unsigned index) {
 
 uint32_t Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     clock_.Advance(GetHostTime());
-    glUseProgram(shader_.GetGLID());
-    SendDefaultUniforms(shader_);
-    SendParams(shader_);
+    vyr::gl::Shader& program = FrameProgram();
+    glUseProgram(program.GetGLID());
+    SendDefaultUniforms(program);
+    SendParams(program);
     Update();
     uint32_t result = Render(frame);
     for (auto& p : params_)
@@ -115,16 +116,16 @@ std::shared_ptr<Param> Plugin::GetParam(const std::string& name) const {
 
 void Plugin::SendDefaultUniforms(vyr::gl::Shader& shader) {
     const FFGLViewportStruct& vp = GetViewport();
-    glUniform2f(shader.Location("resolution"), float(vp.width), float(vp.height));
+    shader.Set("resolution", float(vp.width), float(vp.height));
     // Host time and tempo can be any float; the shaders get finite values.
     // Time itself is not bounded: the normal clock is always finite and an
     // installation runs for weeks (a demo clock fed NaN reads 0).
     const float time = clock_.Time();
-    glUniform1f(shader.Location("time"), std::isfinite(time) ? time : 0.0f);
-    glUniform1f(shader.Location("deltaTime"), vyr::ShaderSafe(clock_.DeltaTime()));
-    glUniform1i(shader.Location("frame"), clock_.Frame());
-    glUniform1f(shader.Location("bpm"), vyr::ShaderSafe(GetBpm()));
-    glUniform1f(shader.Location("phase"), vyr::ShaderSafe(GetBarPhase()));
+    shader.Set("time", std::isfinite(time) ? time : 0.0f);
+    shader.Set("deltaTime", vyr::ShaderSafe(clock_.DeltaTime()));
+    shader.Set("frame", clock_.Frame());
+    shader.Set("bpm", vyr::ShaderSafe(GetBpm()));
+    shader.Set("phase", vyr::ShaderSafe(GetBarPhase()));
 }
 
 void Plugin::SendParams(vyr::gl::Shader& shader) { vyr::SendParamUniforms(params_, shader); }

@@ -54,6 +54,9 @@ public:
     void SendParams(vyr::gl::Shader& shader);
 
     vyr::gl::Shader& MainShader() { return shader_; }
+    // The program this frame draws the effect with, chosen before any uniform
+    // is sent: the main program unless a subclass keeps variants of it.
+    virtual vyr::gl::Shader& FrameProgram() { return shader_; }
     const vyr::gl::ScreenQuad& Quad() const { return quad_; }
     const vyr::FrameClock& Clock() const { return clock_; }
 

@@ -15,6 +15,7 @@ struct Entry {
     ProgramSources sources;
     GLuint program;
     int uses;
+    std::shared_ptr<UniformValues> values;
 };
 
 // The only lock of the plugin: instances may be created from several host
@@ -117,19 +118,21 @@ GLuint Build(const ProgramSources& s) {
 
 }  // namespace
 
-GLuint AcquireProgram(const ProgramSources& sources) {
+GLuint AcquireProgram(const ProgramSources& sources) { return AcquireSharedProgram(sources).program; }
+
+SharedProgram AcquireSharedProgram(const ProgramSources& sources) {
     void* context = os::CurrentGlContext();
     {
         std::lock_guard<std::mutex> lock(RegistryMutex());
         for (Entry& e : Registry()) {
             if (e.context == context && SameSources(e.sources, sources) && glIsProgram(e.program)) {
                 ++e.uses;
-                return e.program;
+                return {e.program, e.values};
             }
         }
     }
     GLuint program = Build(sources);
-    if (!program) return 0;
+    if (!program) return {};
     std::lock_guard<std::mutex> lock(RegistryMutex());
     auto& entries = Registry();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -139,8 +142,9 @@ GLuint AcquireProgram(const ProgramSources& sources) {
             break;
         }
     }
-    entries.push_back(Entry{context, sources, program, 1});
-    return program;
+    auto values = std::make_shared<UniformValues>();
+    entries.push_back(Entry{context, sources, program, 1, values});
+    return {program, values};
 }
 
 void ReleaseProgram(GLuint program) {

@@ -15,7 +15,7 @@ void RenderTarget::FillNewTargetsForTesting(const float* rgba) {
     for (int i = 0; i < 4; ++i) g_fillColour[i] = rgba ? rgba[i] : 0.0f;
 }
 
-bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
+bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool depth) {
     if (fbo_ || width <= 0 || height <= 0) return false;
     if (g_failCreation >= 0 && g_failCreation-- == 0) return false;
     GLint maxSize = 0;
@@ -38,6 +38,15 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat) {
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    if (depth) {
+        GLint prevRenderbuffer = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &prevRenderbuffer);
+        glGenRenderbuffers(1, &depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(prevRenderbuffer));
+    }
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (g_fillNew && status == GL_FRAMEBUFFER_COMPLETE) glClearBufferfv(GL_COLOR, 0, g_fillColour);
 
@@ -63,8 +72,10 @@ void RenderTarget::ClearToTransparent() const {
 void RenderTarget::Release() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (texture_) glDeleteTextures(1, &texture_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
     fbo_ = 0;
     texture_ = 0;
+    depth_ = 0;
     width_ = 0;
     height_ = 0;
     format_ = 0;

@@ -14,8 +14,10 @@ public:
 
     // Fails when the target already holds a framebuffer (release it first) or
     // the framebuffer is incomplete; a failed creation leaves the target empty.
-    // Restores the framebuffer and texture bindings it found.
-    bool Create(int width, int height, GLenum internalFormat);
+    // Restores the framebuffer and texture bindings it found. With depth, a
+    // 24-bit depth buffer is attached too (for passes that let the depth test
+    // turn away pixels before any shading).
+    bool Create(int width, int height, GLenum internalFormat, bool depth = false);
     void Release();
     // Binds the target's framebuffer and clears it to transparent black,
     // without touching the clear colour the host may rely on. The caller puts
@@ -23,6 +25,7 @@ public:
     void ClearToTransparent() const;
 
     bool Exists() const { return fbo_ != 0; }
+    bool HasDepth() const { return depth_ != 0; }
 
     // Test seams for what a healthy driver on this machine never does: make
     // the nth creation from now fail (0 the next one, -1 never), and fill
@@ -39,6 +42,7 @@ public:
 private:
     GLuint fbo_ = 0;
     GLuint texture_ = 0;
+    GLuint depth_ = 0;  // renderbuffer, or 0
     int width_ = 0;
     int height_ = 0;
     GLenum format_ = 0;

@@ -62,14 +62,37 @@ private:
     GLsizei w_, h_;
 };
 
+// The texture unit the helpers below last made active. Within a frame only
+// the plugin changes it, so between BeginUnitTracking and EndUnitTracking
+// (the start and the end of a frame) a switch to the unit that is already
+// active is left out; outside a frame every switch is made, since anything
+// may have changed the unit in between.
+struct UnitRecord {
+    bool tracking = false;
+    GLenum active = 0;  // 0: not known
+};
+inline UnitRecord& ActiveUnitRecord() {
+    static UnitRecord record;
+    return record;
+}
+inline void ActivateUnit(GLuint unit) {
+    UnitRecord& r = ActiveUnitRecord();
+    const GLenum e = GL_TEXTURE0 + unit;
+    if (r.tracking && r.active == e) return;
+    glActiveTexture(e);
+    r.active = e;
+}
+inline void BeginUnitTracking() { ActiveUnitRecord() = UnitRecord{true, 0}; }
+inline void EndUnitTracking() { ActiveUnitRecord() = UnitRecord{}; }
+
 // Binds a 2D texture on a unit without restoring; for passes that bind many
 // units and release them together with UnbindTexture.
 inline void BindTexture(GLuint unit, GLuint texture) {
-    glActiveTexture(GL_TEXTURE0 + unit);
+    ActivateUnit(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
 }
 inline void UnbindTexture(GLuint unit) {
-    glActiveTexture(GL_TEXTURE0 + unit);
+    ActivateUnit(unit);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 // Unbinds the units of a mask (bit n for unit n) and leaves unit 0 active.
@@ -78,7 +101,7 @@ inline void UnbindTexture(GLuint unit) {
 inline void UnbindTextures(unsigned units) {
     for (int unit = 31; unit >= 0; --unit)
         if (units & (1u << unit)) UnbindTexture(GLuint(unit));
-    if (!(units & 1u)) glActiveTexture(GL_TEXTURE0);
+    ActivateUnit(0);
 }
 
 }  // namespace vyr::gl

@@ -46,6 +46,13 @@ void ScreenQuad::Draw() const {
     glBindVertexArray(0);
 }
 
+void ScreenQuad::DrawInstances(int count) const {
+    if (count <= 0) return;
+    if (!held_) glBindVertexArray(vao_);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, count);
+    if (!held_) glBindVertexArray(0);
+}
+
 void ScreenQuad::Release() {
     held_ = false;
     if (vbo_) glDeleteBuffers(1, &vbo_);

@@ -10,6 +10,9 @@ class ScreenQuad {
 public:
     bool Initialise();  // leaves no buffer or vertex array bound
     void Draw() const;  // binds its vertex array only for the draw, unless held
+    // Six vertices per instance, for the tiled vertex stage (which ignores the
+    // quad's own vertices and places each instance on its tile).
+    void DrawInstances(int count) const;
     void Release();
     bool IsReady() const { return vao_ != 0; }
 

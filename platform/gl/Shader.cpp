@@ -1,5 +1,7 @@
 #include "platform/gl/Shader.h"
 
+#include <cstring>
+
 namespace vyr::gl {
 
 bool Shader::Compile(const std::string& vertex, const std::string& fragment) {
@@ -11,14 +13,65 @@ bool Shader::Compile(const std::string& vertex, const std::string& fragment) {
 
 bool Shader::Compile(const ProgramSources& sources) {
     FreeGLResources();
-    program_ = AcquireProgram(sources);
+    SharedProgram shared = AcquireSharedProgram(sources);
+    program_ = shared.program;
+    values_ = std::move(shared.values);
     return program_ != 0;
 }
 
 void Shader::FreeGLResources() {
     if (program_) ReleaseProgram(program_);
     program_ = 0;
+    values_.reset();
     locations_.clear();
+}
+
+namespace {
+uint32_t Bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+}  // namespace
+
+void Shader::Send(std::string_view name, GLenum type, float x, float y, float z, float w) {
+    const GLint location = Location(name);
+    if (location < 0) return;
+    const uint32_t bits[4] = {Bits(x), Bits(y), Bits(z), Bits(w)};
+    UniformValues::Slot* slot = nullptr;
+    if (values_) {
+        if (size_t(location) >= values_->slots.size()) values_->slots.resize(size_t(location) + 1);
+        slot = &values_->slots[size_t(location)];
+        if (slot->known && slot->type == type && std::memcmp(slot->bits, bits, sizeof bits) == 0) return;
+    }
+    switch (type) {
+        case GL_FLOAT: glUniform1f(location, x); break;
+        case GL_FLOAT_VEC2: glUniform2f(location, x, y); break;
+        case GL_FLOAT_VEC3: glUniform3f(location, x, y, z); break;
+        default: glUniform4f(location, x, y, z, w); break;
+    }
+    if (slot) {
+        slot->known = true;
+        slot->type = type;
+        std::memcpy(slot->bits, bits, sizeof bits);
+    }
+}
+
+void Shader::Set(std::string_view name, int v) {
+    const GLint location = Location(name);
+    if (location < 0) return;
+    UniformValues::Slot* slot = nullptr;
+    if (values_) {
+        if (size_t(location) >= values_->slots.size()) values_->slots.resize(size_t(location) + 1);
+        slot = &values_->slots[size_t(location)];
+        if (slot->known && slot->type == GL_INT && slot->bits[0] == uint32_t(v)) return;
+    }
+    glUniform1i(location, v);
+    if (slot) {
+        slot->known = true;
+        slot->type = GL_INT;
+        slot->bits[0] = uint32_t(v);
+    }
 }
 
 Shader::Uniform& Shader::Entry(std::string_view name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,12 +34,15 @@ public:
     // program lacks cache -1, which OpenGL ignores on upload.
     GLint Location(std::string_view name);
 
-    // Uploads to the program that is current (which must be this one).
-    void Set(std::string_view name, float v) { glUniform1f(Location(name), v); }
-    void Set(std::string_view name, int v) { glUniform1i(Location(name), v); }
-    void Set(std::string_view name, float x, float y) { glUniform2f(Location(name), x, y); }
-    void Set(std::string_view name, float x, float y, float z) { glUniform3f(Location(name), x, y, z); }
-    void Set(std::string_view name, float x, float y, float z, float w) { glUniform4f(Location(name), x, y, z, w); }
+    // Uploads to the program that is current (which must be this one), but
+    // only what would change it: a uniform the program lacks costs nothing,
+    // and a value the program already holds is not sent again (the record of
+    // what it holds is kept with the program, which instances share).
+    void Set(std::string_view name, float v) { Send(name, GL_FLOAT, v, 0, 0, 0); }
+    void Set(std::string_view name, int v);
+    void Set(std::string_view name, float x, float y) { Send(name, GL_FLOAT_VEC2, x, y, 0, 0); }
+    void Set(std::string_view name, float x, float y, float z) { Send(name, GL_FLOAT_VEC3, x, y, z, 0); }
+    void Set(std::string_view name, float x, float y, float z, float w) { Send(name, GL_FLOAT_VEC4, x, y, z, w); }
 
     // Points a sampler at a texture unit. A sampler keeps its unit from frame
     // to frame, so the upload is made only when the unit differs from the one
@@ -56,8 +60,10 @@ private:
         int sentUnit = -1;  // the unit SetSampler last sent, -1 for none
     };
     Uniform& Entry(std::string_view name);
+    void Send(std::string_view name, GLenum type, float x, float y, float z, float w);
 
     GLuint program_ = 0;
+    std::shared_ptr<UniformValues> values_;
     std::map<std::string, Uniform, std::less<>> locations_;
     unsigned lookups_ = 0;
 };

@@ -212,7 +212,9 @@ TEST_F(DebrisRender, AStepLeavesTheHostStateAsItFoundIt) {
     bench.Step(bench.Frame(kSparks, 1.0f));
     for (const std::string& v : vyrhost::CheckDefaultState(bench.HostFbo(), viewport)) ADD_FAILURE() << v;
 
-    // Steady-state steps look up no uniform locations.
+    // Steady-state steps look up no uniform locations. Each shape draws with
+    // its own program, so both materials are drawn once before counting.
+    bench.Step(bench.Frame(kDigital, 1.0f));
     const unsigned lookups = bench.debris.UniformLookups();
     bench.Step(bench.Frame(kSparks, 1.0f));
     bench.Step(bench.Frame(kDigital, 1.0f));

@@ -177,7 +177,9 @@ TEST_F(FieldPasses, FlowFromTheGradientsPassMatchesTheDirectWindow) {
                 if (std::hypot(want[0], want[1]) > 0.05f) ++(border ? borderMoving : moving);
             }
         EXPECT_GT(moving, 10) << fx.name << ": the fixture must actually move";
-        if (fx.borderMoves) EXPECT_GT(borderMoving, 20) << fx.name << ": and move at the border";
+        if (fx.borderMoves) {
+            EXPECT_GT(borderMoving, 20) << fx.name << ": and move at the border";
+        }
     }
 }
 

@@ -76,7 +76,7 @@ TEST(ShaderUniforms, TimeOfAnInstanceRunningForWeeksKeepsCounting) {
     for (double days : {1.0, 12.0, 30.0}) {
         g_now = int64_t(days * 86400.0) * 1'000'000'000;
         ASSERT_EQ(rig.Frame(input), FF_SUCCESS);
-        const GLuint program = rig.fx().MainShader().GetGLID();
+        const GLuint program = rig.fx().FrameProgram().GetGLID();  // the program that drew the frame
         GLfloat time = 0.0f;
         glGetUniformfv(program, glGetUniformLocation(program, "time"), &time);
         EXPECT_FLOAT_EQ(time, float(days * 86400.0)) << days << " days";

@@ -1,0 +1,30 @@
+#version 410 core
+// Vertex stage that draws the output as a grid of tiles, one instance per
+// tile and six vertices each (two triangles), for the passes that skip the
+// tiles where nothing can be drawn: instance i covers tile (i mod columns,
+// i / columns). A tile whose class in fxTileMap differs from fxTileClass
+// collapses outside the clip volume and draws nothing; class -1 draws every
+// tile. Each fragment sees exactly what it would see from a single quad over
+// the output: uv 0..1 across it (for pass programs) and i_uv = uv * maxUV (for
+// the main program), so skipping tiles changes no drawn pixel.
+uniform vec2 maxUV;
+uniform sampler2D fxTileMap; // a texel per tile: any channel above 0 where something can be drawn
+uniform vec4 fxTileGrid;     // columns, rows, one tile's width and height in uv
+uniform float fxTileClass;   // 1: the tiles that draw, 0: the empty ones, -1: every tile
+
+out vec2 uv;
+out vec2 i_uv;
+
+void main()
+{
+	const vec2 corners[6] = vec2[6]( vec2( 0.0, 1.0 ), vec2( 1.0, 1.0 ), vec2( 0.0, 0.0 ), vec2( 0.0, 0.0 ),
+									 vec2( 1.0, 1.0 ), vec2( 1.0, 0.0 ) );
+	int columns = max( int( fxTileGrid.x ), 1 );
+	ivec2 tile = ivec2( gl_InstanceID % columns, gl_InstanceID / columns );
+	// The last row and column end at the output's edge.
+	uv = min( ( vec2( tile ) + corners[gl_VertexID % 6] ) * fxTileGrid.zw, vec2( 1.0 ) );
+	i_uv = uv * maxUV;
+	bool drawn = any( greaterThan( texelFetch( fxTileMap, tile, 0 ), vec4( 0.0 ) ) );
+	bool draws = fxTileClass < 0.0 || drawn == ( fxTileClass > 0.5 );
+	gl_Position = draws ? vec4( uv * 2.0 - 1.0, 0.0, 1.0 ) : vec4( 2.0, 2.0, 2.0, 1.0 );
+}

@@ -1,0 +1,122 @@
+// The cheaper ways a frame can be drawn (the lean program, skipping the
+// tiles where nothing can be drawn, the shader shortcuts, one debris program
+// per piece shape with its own tile lists) against an instance that does all
+// the work as written: every output byte must be the same, frame after frame,
+// across the looks that switch those paths on and off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fx/EffectAssembly.h"
+#include "fx/debris/Debris.h"
+#include "plugin/FrameClock.h"
+#include "support/InProcessRig.h"
+#include "support/Pictures.h"
+
+namespace {
+
+using vyrtest::InProcessRig;
+
+class CheaperPaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VYR_REQUIRE_GL();
+        vyr::FrameClock::SetDemoClockForTesting(1);
+    }
+    void TearDown() override {
+        vyr::ShortcutsForTesting(true);
+        vyr::FrameClock::SetDemoClockForTesting(-1);
+    }
+};
+
+// A performer's body as a wide upright band (columns x0..x1, soft-edged at
+// the top and sides) with a luma gradient, over transparency.
+vyrhost::Image Figure(int w, int h, int x0, int x1) {
+    vyrhost::Image img = vyrtest::Disc(w, h, 0.0f, 0.0f, 0.0f);
+    for (int y = 0; y < h - 10; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const float a = std::min({1.0f, float(x - x0 + 1) / 4.0f, float(x1 - x) / 4.0f});
+            const float t = float(x - x0) / float(x1 - x0);
+            uint8_t* p = img.at(x, y);
+            p[0] = uint8_t(std::lround(a * (40 + 180 * t)));
+            p[1] = uint8_t(std::lround(a * (160 - 100 * t * t)));
+            p[2] = uint8_t(std::lround(a * (90 + 60 * float(y % 24) / 24.0f)));
+            p[3] = uint8_t(std::lround(a * 255));
+        }
+    return img;
+}
+
+// An instance that takes none of the cheaper paths.
+std::unique_ptr<InProcessRig> FullWorkRig(int w, int h) {
+    vyr::ShortcutsForTesting(false);  // the programs are built at instantiation
+    auto rig = std::make_unique<InProcessRig>(w, h);
+    vyr::ShortcutsForTesting(true);
+    if (!rig->ok()) return rig;
+    rig->fx().NeverLeanForTesting(true);
+    rig->fx().NeverSkipTilesForTesting(true);
+    rig->fx().DebrisForTesting().UseGenericRenderForTesting(true);
+    rig->fx().DebrisForTesting().DisableTilesForTesting(true);
+    return rig;
+}
+
+TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;  // on top of the previous case's
+        bool lean, tiles;                                      // the paths the cheap instance must take
+    };
+    const Case cases[] = {
+        {"defaults", {}, true, true},
+        // Without inertia nothing widens the tiles' reach: the skipped tiles
+        // come closest to the contour strokes.
+        {"no inertia", {{"Inertia", 0.0f}}, true, true},
+        {"no inner stroke, one wide rough stroke",
+         {{"Inner", 0.0f}, {"Strokes", 1.0f}, {"Stroke_Width", 1.0f}, {"Roughness", 1.0f}},
+         true,
+         true},
+        {"five strokes spread wide", {{"Inner", 0.5f}, {"Strokes", 5.0f}, {"Spread", 1.0f}}, true, true},
+        {"volume", {{"Volume_3D", 0.7f}}, false, true},
+        {"Studio 3D", {{"Volume_3D", 0.0f}, {"Studio_3D", 0.6f}}, false, true},
+        {"motion reveal", {{"Studio_3D", 0.0f}, {"Motion_Mode", 1.0f}, {"Inertia", 1.0f}}, false, true},
+        {"debris, sparks", {{"Motion_Mode", 0.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, true, true},
+        {"debris, fragment at 50%", {{"Material", 2.0f}, {"Render_Scale", 3.0f}}, true, true},
+        {"full frame", {{"Material", 0.0f}, {"Render_Scale", 0.0f}, {"Scope", 0.0f}}, true, false},
+    };
+    const int w = 1920, h = 128;
+    InProcessRig cheap(w, h);
+    ASSERT_TRUE(cheap.ok());
+    auto full = FullWorkRig(w, h);
+    ASSERT_TRUE(full->ok());
+
+    vyrhost::InputTexture input(w, h);
+    for (const Case& c : cases) {
+        for (const auto& [name, value] : c.settings) {
+            cheap.Set(name, value);
+            full->Set(name, value);
+        }
+        for (int frame = 0; frame < 4; ++frame) {
+            // A performer crossing the frame, so fields, debris and tiles move.
+            input.upload(Figure(w, h, 700 + 24 * frame, 1100 + 24 * frame));
+            ASSERT_EQ(cheap.Frame(input), FF_SUCCESS) << c.name;
+            ASSERT_EQ(full->Frame(input), FF_SUCCESS) << c.name;
+            const auto a = cheap.output().read(), b = full->output().read();
+            size_t differing = 0, firstAt = 0;
+            for (size_t k = 0; k < a.rgba.size(); ++k)
+                if (a.rgba[k] != b.rgba[k] && differing++ == 0) firstAt = k / 4;
+            EXPECT_EQ(differing, 0u) << c.name << ", frame " << frame << ": first at " << firstAt % w << ","
+                                     << firstAt / w;
+        }
+        const auto view = cheap.fx().Inspect();
+        EXPECT_EQ(view.lean, c.lean) << c.name;
+        EXPECT_EQ(view.tiles, c.tiles) << c.name;
+        EXPECT_FALSE(full->fx().Inspect().lean) << c.name;
+        EXPECT_FALSE(full->fx().Inspect().tiles) << c.name;
+    }
+}
+
+}  // namespace
