@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 
+#include "bench/CopyFloor.h"
 #include "tools/host/HeadlessHost.h"
 #include "tools/host/Performer.h"
 
@@ -40,8 +41,8 @@ double ThreadCpuMs() {
 // plugMain, wrapped: the gate opens only around the calls being measured, and
 // the call's own wall and thread time are taken right at the boundary.
 
-constexpr int kSlots = 3;  // plain copy, timed copy, the startup copy of the moment
-enum Slot { kPlainSlot = 0, kTimedSlot = 1, kStartupSlot = 2 };
+constexpr int kSlots = 4;  // plain copy, timed copy, the startup copy of the moment, the other build
+enum Slot { kPlainSlot = 0, kTimedSlot = 1, kStartupSlot = 2, kBeforeSlot = 3 };
 FF_Main_FuncPtr g_realMain[kSlots] = {};
 
 struct CallClock {
@@ -66,7 +67,7 @@ FFMixed FF_CALL GatedMain(uint32_t code, FFMixed input, void* instance) {
     g_call.wallMs = Ms(t1 - t0);
     return r;
 }
-const FF_Main_FuncPtr kGatedMain[kSlots] = {&GatedMain<0>, &GatedMain<1>, &GatedMain<2>};
+const FF_Main_FuncPtr kGatedMain[kSlots] = {&GatedMain<0>, &GatedMain<1>, &GatedMain<2>, &GatedMain<3>};
 
 // Standard error goes elsewhere while the timed copy runs: its pass timer
 // prints a line every 30 frames, which the capture in the GL layer makes
@@ -105,13 +106,12 @@ struct Role {
 const Role kRoles[] = {
     {"atlasTex", "debris render", 7},   {"prevAtlas", "debris atlas", 7},     {"mSpawn", "debris simulation", 7},
     {"tilePixels", "debris tiles", 7},  {"fxTex", "debris copy", 7},          {"cellTex", "tile map", 5},
-    {"fxTileClass", "tile depth", 5},   {"origin", "copy to host", 6},
     {"histTex", "motion history", 0},   {"gradTex", "body physics", 1},       {"physVTex", "physics gradients", 1},
     {"aspYX", "inertia low-pass", 1},
     {"maskMode", "mask field", 1},      {"passIndex", "mask blur", 1},        {"sens", "motion field", 1},
     {"curTex", "mask smoothing", 1},    {"amin", "stabilisation", 0},         {"Palette", "main", 5},
-    {"inputTexture", "tile cells", 5},
-    {"beatClock", "main", 5},           {"src", "blit", 6},
+    {"beatClock", "main", 5},           {"fxTileClass", "tile depth", 5},     {"inputTexture", "tile cells", 5},
+    {"origin", "copy to host", 6},      {"src", "blit", 6},
 };
 
 Role ProgramRole(GLuint program) {
@@ -175,19 +175,25 @@ struct Rig::Impl {
     std::string source;  // the built plugin
     std::string folder;  // copies and captured output
     std::unique_ptr<Copy> plain, timed;
+    std::unique_ptr<Copy> before;  // another build, for side-by-side comparisons
     std::unique_ptr<Scene> scene;
     Instance plainInstance, timedInstance;
-    Instance otherInstance;  // a second instance of the plain copy, for side-by-side comparisons
+    Instance otherInstance;   // a second instance of the plain copy, for side-by-side comparisons
+    Instance beforeInstance;  // an instance of the other build
     int copies = 0;
+    CopyFloor floor;
+    std::map<std::pair<int, int>, double> floorMs;
 
-    std::unique_ptr<Copy> Load(const std::string& tag, bool passTimes, int slot, std::string& error) {
+    std::unique_ptr<Copy> Load(const std::string& tag, bool passTimes, int slot, std::string& error,
+                               const std::string& from = "") {
+        const std::string& file = from.empty() ? source : from;
         auto c = std::make_unique<Copy>();
         c->path = folder + "/Vyr_Brush_" + tag + "_" + std::to_string(copies++) + ".so";
         c->slot = slot;
         std::error_code ec;
-        fs::copy_file(source, c->path, fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(file, c->path, fs::copy_options::overwrite_existing, ec);
         if (ec) {
-            error = "cannot copy " + source + ": " + ec.message();
+            error = "cannot copy " + file + ": " + ec.message();
             return nullptr;
         }
         if (passTimes) setenv("FX_PASS_TIMES", "1", 1);
@@ -243,12 +249,12 @@ struct Rig::Impl {
             t->upload(vyrhost::RenderPerformer(w, h, 1.0 + 0.05 * k));
             scene->inputs.push_back(std::move(t));
         }
-        for (Copy* c : {plain.get(), timed.get()})
+        for (Copy* c : {plain.get(), timed.get(), before.get()})
             if (c) c->host->setTarget(*scene->framebuffer);
     }
 
     void DropInstances() {
-        for (Instance* in : {&plainInstance, &timedInstance, &otherInstance}) {
+        for (Instance* in : {&plainInstance, &timedInstance, &otherInstance, &beforeInstance}) {
             if (in->ptr) in->copy->host->deinstantiate(in->ptr);
             *in = Instance();
         }
@@ -345,6 +351,8 @@ void Rig::Shutdown() {
         impl_->scene.reset();
         impl_->Unload(impl_->plain);
         impl_->Unload(impl_->timed);
+        impl_->Unload(impl_->before);
+        impl_->floor.Release();
     }
     impl_->context.reset();
     std::error_code ec;
@@ -368,6 +376,7 @@ FrameMeasurement Rig::MeasureFrames(int width, int height, const Config& config,
     m.width = width;
     m.height = height;
     m.config = config.name;
+    m.copyFloorMs = CopyFloorMs(width, height);
 
     r.UseScene(width, height);
     r.EnsureInstance(r.plainInstance, *r.plain);
@@ -489,6 +498,69 @@ RatioMeasurement Rig::MeasureRatio(int width, int height, const Config& a, const
     ratioResults_.push_back(m);
     return m;
 }
+
+bool Rig::LoadBefore(const std::string& path) {
+    Impl& r = *impl_;
+    if (!fs::exists(path)) {
+        error_ = "no plugin at " + path + " (--vyr_versus)";
+        return false;
+    }
+    r.before = r.Load("before", false, kBeforeSlot, error_, path);
+    if (!r.before) return false;
+    beforePath_ = path;
+    return true;
+}
+
+bool Rig::HasBefore() const { return impl_->before != nullptr; }
+
+VersusMeasurement Rig::MeasureVersus(int width, int height, const Config& config, int warmup, int frames) {
+    Impl& r = *impl_;
+    VersusMeasurement m;
+    m.width = width;
+    m.height = height;
+    m.config = config.name;
+    if (!r.before) return m;
+    m.copyFloorMs = CopyFloorMs(width, height);
+    r.UseScene(width, height);
+    r.EnsureInstance(r.plainInstance, *r.plain);
+    r.EnsureInstance(r.beforeInstance, *r.before);
+    if (!r.plainInstance.ptr || !r.beforeInstance.ptr) return m;
+    r.Apply(r.plainInstance, config);
+    r.Apply(r.beforeInstance, config);
+    for (int i = 0; i < warmup; ++i) {
+        r.Step(r.plainInstance);
+        r.Step(r.beforeInstance);
+    }
+    // Alternating frames see the same load on the machine; medians keep a
+    // frame that the machine interrupted out of the figures.
+    std::vector<double> now, before;
+    for (int i = 0; i < frames; ++i) {
+        now.push_back(r.TimedFrame(r.plainInstance, kGateOff));
+        before.push_back(r.TimedFrame(r.beforeInstance, kGateOff));
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    m.nowMs = median(now);
+    m.beforeMs = median(before);
+    m.frames = frames;
+    versusResults_.push_back(m);
+    return m;
+}
+
+double Rig::CopyFloorMs(int width, int height) {
+    Impl& r = *impl_;
+    const auto key = std::make_pair(width, height);
+    if (auto it = r.floorMs.find(key); it != r.floorMs.end()) return it->second;
+    r.UseScene(width, height);
+    if (!r.floor.Init()) return 0.0;
+    const double ms = r.floor.Measure(r.scene->framebuffer->fbo(), width, height, r.scene->inputs[0]->glName(), 9);
+    r.floorMs[key] = ms;
+    return ms;
+}
+
+const std::map<std::pair<int, int>, double>& Rig::CopyFloors() const { return impl_->floorMs; }
 
 StartupSample Rig::MeasureStartup(int width, int height) {
     Impl& r = *impl_;

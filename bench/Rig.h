@@ -6,10 +6,13 @@
 // for everything measured from the outside (frame and plugMain times, GL
 // calls, allocations) and a timed copy, loaded with "FX_PASS_TIMES" set, only
 // for the per-group GPU times of its pass timer. Startup figures use a fresh
-// copy each time, so nothing is shared with an earlier instance.
+// copy each time, so nothing is shared with an earlier instance. Another
+// build given with --vyr_versus is loaded as a copy of its own.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,7 @@ struct FrameMeasurement {
     int width = 0, height = 0;
     std::string config;
     int frames = 0;                  // measured frames of the plain copy
+    double copyFloorMs = 0;          // the copy floor at this size (CopyFloor.h)
     std::vector<double> frameMs;     // each frame: glFinish, plugMain, glFinish
     double frameMean = 0, frameMin = 0;
     double cpuMs = 0;                // wall time inside plugMain
@@ -72,6 +76,17 @@ struct FrameMeasurement {
     bool gpuOk = false;
     double gpu[kGroupCount] = {};
     double gpuSum = 0;
+};
+
+// One setting on the built plugin and on another build of it (--vyr_versus),
+// frames alternating between the two, so that the ratio comes from one run
+// under one load.
+struct VersusMeasurement {
+    int width = 0, height = 0;
+    std::string config;
+    int frames = 0;
+    double nowMs = 0, beforeMs = 0;  // median frame time (glFinish before and after)
+    double copyFloorMs = 0;          // the copy floor at this size
 };
 
 // Two settings on two instances of the plain copy, frames alternating
@@ -113,6 +128,18 @@ public:
     // first use of the size) and measures as `plan` says.
     FrameMeasurement MeasureFrames(int width, int height, const Config& config, const Plan& plan);
 
+    // Loads another build of the plugin to compare with (--vyr_versus); false
+    // with Error() set when it cannot be loaded.
+    bool LoadBefore(const std::string& path);
+    bool HasBefore() const;
+    // Median frame times of `config` on the built plugin and on the other
+    // build, frames alternating.
+    VersusMeasurement MeasureVersus(int width, int height, const Config& config, int warmup, int frames);
+
+    // The copy floor at width x height in milliseconds, measured once per size
+    // with the benchmarks' own input.
+    double CopyFloorMs(int width, int height);
+
     // Mean frame times of settings a and b, frames alternating.
     RatioMeasurement MeasureRatio(int width, int height, const Config& a, const Config& b, int warmup, int frames);
 
@@ -123,6 +150,10 @@ public:
     const std::vector<FrameMeasurement>& FrameResults() const { return frameResults_; }
     const std::vector<StartupSample>& StartupResults() const { return startupResults_; }
     const std::vector<RatioMeasurement>& RatioResults() const { return ratioResults_; }
+    const std::vector<VersusMeasurement>& VersusResults() const { return versusResults_; }
+    const std::string& BeforePath() const { return beforePath_; }
+    // Copy floors measured so far: (width, height) -> ms.
+    const std::map<std::pair<int, int>, double>& CopyFloors() const;
 
     struct Impl;
 
@@ -133,6 +164,8 @@ private:
     std::vector<FrameMeasurement> frameResults_;
     std::vector<StartupSample> startupResults_;
     std::vector<RatioMeasurement> ratioResults_;
+    std::vector<VersusMeasurement> versusResults_;
+    std::string beforePath_;
     std::unique_ptr<Impl> impl_;
 };
 

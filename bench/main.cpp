@@ -5,12 +5,18 @@
 // own time column), the GPU time of each timing group of the plugin's pass
 // timer, the time spent inside plugMain, and per frame the OpenGL calls,
 // uniform lookups, calls that wait for the GPU and heap allocations. The
-// startup benchmarks time instantiation and the hitch of first frames.
+// startup benchmarks time instantiation and the hitch of first frames. Every
+// frame is also given as a multiple of the copy floor: one full-screen
+// textured copy at the same size (CopyFloor.h).
 // After the run a summary in Markdown lists every figure, checks the
 // performance targets and names where steady frames still allocate.
 //
 // Extra options (besides Google Benchmark's):
 //   --vyr_summary=FILE   also write the summary to FILE
+//   --vyr_versus=PLUGIN  also run the side-by-side benchmarks: the built plugin
+//                        and the other build in PLUGIN, frames in turn, at the
+//                        settings of the cost targets (--benchmark_filter=Versus
+//                        runs only those)
 //   --vyr_startup=N      startup repetitions (default 3)
 //   --vyr_soak=SECONDS   run the soak instead of the benchmarks: random
 //                        automation for SECONDS, reports of what is alive, exit
@@ -114,6 +120,41 @@ void RatioBenchmark(benchmark::State& state, Size size, Config a, Config b, int 
     state.counters["ratio"] = m.bMs / m.aMs;
 }
 
+void CopyFloorBenchmark(benchmark::State& state, Size size) {
+    const double ms = Rig::Get().CopyFloorMs(size.width, size.height);
+    if (ms <= 0) {
+        state.SkipWithError("the copy-floor program did not build");
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+}
+
+// The side-by-side settings and the most each may cost against the other
+// build: a third at 1080p, no more than before everywhere else.
+struct VersusCase {
+    Size size;
+    Config config;
+    double goal;  // at most this times the other build's frame
+};
+std::vector<VersusCase> VersusCases() {
+    return {{k1080, Defaults(), 0.35},  {k1080, Debris(1), 0.35}, {k1080, Motion(), 1.0},
+            {k1080, Studio3d(), 1.0},   {k720, Defaults(), 1.0},  {k720, Debris(1), 1.0},
+            {k2160, HalfScale(), 1.0}};
+}
+
+void VersusBenchmark(benchmark::State& state, VersusCase c) {
+    const VersusMeasurement m = Rig::Get().MeasureVersus(c.size.width, c.size.height, c.config, 3, 7);
+    if (m.frames == 0 || m.beforeMs <= 0) {
+        state.SkipWithError("a plugin did not render");
+        return;
+    }
+    for (auto _ : state) state.SetIterationTime(m.nowMs / 1000.0);
+    state.counters["before_ms"] = m.beforeMs;
+    state.counters["now_ms"] = m.nowMs;
+    state.counters["ratio"] = m.nowMs / m.beforeMs;
+    if (m.copyFloorMs > 0) state.counters["x_copy"] = m.nowMs / m.copyFloorMs;
+}
+
 int g_startupRepetitions = 3;
 
 const std::vector<StartupSample>& StartupSamples() {
@@ -147,6 +188,13 @@ void Register() {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     };
+    for (const Size& s : {k720, k1080, k2160}) {
+        const std::string name = "CopyFloor/" + SizeName(s.width, s.height);
+        benchmark::RegisterBenchmark(name.c_str(), CopyFloorBenchmark, s)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
     // Startup first, before the frame benchmarks fill the memory with targets.
     startup("first_instance", [](const StartupSample& s) { return s.firstInstanceMs; });
     startup("second_instance", [](const StartupSample& s) { return s.secondInstanceMs; });
@@ -173,6 +221,15 @@ void Register() {
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    if (Rig::Get().HasBefore()) {
+        for (const VersusCase& c : VersusCases()) {
+            const std::string name = "Versus/" + SizeName(c.size.width, c.size.height) + "/" + c.config.name;
+            benchmark::RegisterBenchmark(name.c_str(), VersusBenchmark, c)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -230,19 +287,53 @@ std::string Summary() {
     o << "- Load average (1, 5, 15 min) at the start: " << g_loadAtStart << "; at the end: " << LoadAverage()
       << "\n\n";
 
+    const auto& floors = rig.CopyFloors();
+    if (!floors.empty()) {
+        o << "## Copy floor\n\n";
+        o << "One full-screen textured copy of the input into the host's framebuffer (RGBA8) at each size, with the "
+             "GPU idle before and finished after (median of 9): the least an effect that touches every pixel once "
+             "can cost here. Frames below are also given as multiples of it.\n\n| size | ms |\n|---|--:|\n";
+        for (const auto& [size, ms] : floors)
+            o << "| " << SizeName(size.first, size.second) << " | " << Fmt("%.2f", ms) << " |\n";
+        o << "\n";
+    }
+
+    const auto& versus = rig.VersusResults();
+    if (!versus.empty()) {
+        o << "## Side by side\n\n";
+        o << "This build against " << rig.BeforePath() << ", one instance of each, frames in turn (median of "
+          << versus.front().frames << " each, after 3 warm-up frames each); milliseconds per frame, glFinish before "
+             "and after.\n\n";
+        o << "| size | setting | before | now | now / before | before x copy | now x copy | goal | verdict |\n"
+             "|---|---|--:|--:|--:|--:|--:|--:|---|\n";
+        for (const VersusMeasurement& m : versus) {
+            double goal = 1.0;
+            for (const VersusCase& c : VersusCases())
+                if (c.size.width == m.width && c.size.height == m.height && c.config.name == m.config) goal = c.goal;
+            const double ratio = m.beforeMs > 0 ? m.nowMs / m.beforeMs : 0.0;
+            auto multiple = [&](double ms) { return m.copyFloorMs > 0 ? Fmt("%.1f", ms / m.copyFloorMs) : "-"; };
+            o << "| " << SizeName(m.width, m.height) << " | " << m.config << " | " << Fmt("%.1f", m.beforeMs) << " | "
+              << Fmt("%.1f", m.nowMs) << " | " << Fmt("%.3f", ratio) << " | " << multiple(m.beforeMs) << " | "
+              << multiple(m.nowMs) << " | " << Fmt("%.2f", goal) << " | " << Verdict(ratio <= goal) << " |\n";
+        }
+        o << "\n";
+    }
+
     const auto& frames = rig.FrameResults();
     if (!frames.empty()) {
         o << "## Frame time\n\n";
         o << "Milliseconds per frame. frame: wall time from the start of plugMain to the end of a glFinish after "
-             "it, with the GPU idle before (mean and fastest of the measured frames); plugMain: wall time of the "
+             "it, with the GPU idle before (mean and fastest of the measured frames); x copy: the frame as a multiple "
+             "of the copy floor at its size; plugMain: wall time of the "
              "call alone (no glFinish in it), split into the time inside OpenGL calls (the driver's work and its "
              "waits) and the rest, the plugin's own code; thread CPU: CPU time of the calling thread inside "
              "plugMain (the plugin's and the driver's work on that thread, without waiting).\n\n";
-        o << "| size | setting | frame | fastest | plugMain | in GL calls | plugin's own | thread CPU |\n"
-             "|---|---|--:|--:|--:|--:|--:|--:|\n";
+        o << "| size | setting | frame | x copy | fastest | plugMain | in GL calls | plugin's own | thread CPU |\n"
+             "|---|---|--:|--:|--:|--:|--:|--:|--:|\n";
         for (const FrameMeasurement& m : frames)
             o << "| " << SizeName(m.width, m.height) << " | " << m.config << " | " << Fmt("%.1f", m.frameMean)
-              << " | " << Fmt("%.1f", m.frameMin) << " | " << Fmt("%.1f", m.cpuMs) << " | "
+              << " | " << (m.copyFloorMs > 0 ? Fmt("%.1f", m.frameMean / m.copyFloorMs) : "-") << " | "
+              << Fmt("%.1f", m.frameMin) << " | " << Fmt("%.1f", m.cpuMs) << " | "
               << Fmt("%.1f", m.glCallMs) << " | " << Fmt("%.3f", m.ownMs) << " | " << Fmt("%.2f", m.cpuThreadMs)
               << " |\n";
         o << "\n";
@@ -283,7 +374,8 @@ std::string Summary() {
 
         for (const FrameMeasurement& m : frames) {
             if (m.passes.empty()) continue;
-            if (!(m.width == 1920 && m.config == "defaults") && !(m.width == 1280 && m.config == "debris_auto") &&
+            if (!(m.width == 1920 && (m.config == "defaults" || m.config == "debris_auto")) &&
+                !(m.width == 1280 && m.config == "debris_auto") &&
                 !(m.width == 3840 && m.config == "render_scale_50"))
                 continue;
             o << "### Passes of one frame, " << SizeName(m.width, m.height) << " " << m.config
@@ -443,7 +535,7 @@ bool ParseSeconds(const char* text, const char* option, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string summaryFile;
+    std::string summaryFile, versusPlugin;
     bool consoleFormat = true;
     SoakOptions soak;
     std::vector<char*> args;
@@ -453,6 +545,8 @@ int main(int argc, char** argv) {
             consoleFormat = false;
         if (const char* v = OptionValue(argv[i], "--vyr_summary")) {
             summaryFile = v;
+        } else if (const char* v = OptionValue(argv[i], "--vyr_versus")) {
+            versusPlugin = v;
         } else if (const char* v = OptionValue(argv[i], "--vyr_startup")) {
             g_startupRepetitions = std::max(1, std::atoi(v));
         } else if (const char* v = OptionValue(argv[i], "--vyr_soak")) {
@@ -484,6 +578,11 @@ int main(int argc, char** argv) {
 
     Rig& rig = Rig::Get();
     if (!rig.Ok()) {
+        std::fprintf(stderr, "vyr_bench: %s\n", rig.Error().c_str());
+        rig.Shutdown();
+        return 1;
+    }
+    if (!versusPlugin.empty() && !rig.LoadBefore(versusPlugin)) {
         std::fprintf(stderr, "vyr_bench: %s\n", rig.Error().c_str());
         rig.Shutdown();
         return 1;
