@@ -209,6 +209,10 @@ void Debris::RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, flo
     tilesProgram_.Set("mStretch", m.mStretch);
     tilesProgram_.Set("mExpand", m.mExpand);
     tilesProgram_.Set("mFlutA", m.mFlutA);
+    tilesProgram_.Set("mFlutW", m.mFlutW);
+    tilesProgram_.Set("mLife", m.mLife);
+    tilesProgram_.Set("mQuant", m.mQuant);
+    tilesProgram_.Set("mShape", int(m.mShape));
     tilesProgram_.Set("tileUV", float(kTileSize) / float(tilesForWidth_), float(kTileSize) / float(tilesForHeight_));
     tilesProgram_.Set("tilePixels", float(kTileSize));
     pass.Draw();

@@ -414,16 +414,22 @@ void main()
 	{
 		ivec2 tiles = textureSize( tileTex, 0 );
 		ivec2 t = clamp( ivec2( floor( uv / tileUV ) ), ivec2( 0 ), tiles - 1 );
-		// One loop over every candidate, lowest index first (a software
-		// rasterizer runs a loop's body once more than its longest lane needs,
-		// so one loop over the four channels, not one per channel).
+		// One loop over every candidate, lowest index first: one loop over
+		// the four channels, not one per channel, with its end tested after
+		// each piece (do-while). A software rasterizer runs a loop's body as
+		// often as its longest lane needs, and once more, with every lane
+		// stopped, when the test comes first; for the loop over the pieces
+		// below that would be a whole piece at every pixel.
 		uvec4 cand = uvec4( texelFetch( tileTex, t, 0 ) );
-		while ( any( notEqual( cand, uvec4( 0u ) ) ) )
+		if ( any( notEqual( cand, uvec4( 0u ) ) ) )
 		{
-			int c = cand.x != 0u ? 0 : ( cand.y != 0u ? 1 : ( cand.z != 0u ? 2 : 3 ) );
-			uint m = cand[c];
-			cand[c] = m & ( m - 1u );
-			reach( c * 24 + findLSB( m ), P, C, asp, strip, floorShadow, near );
+			do
+			{
+				int c = cand.x != 0u ? 0 : ( cand.y != 0u ? 1 : ( cand.z != 0u ? 2 : 3 ) );
+				uint m = cand[c];
+				cand[c] = m & ( m - 1u );
+				reach( c * 24 + findLSB( m ), P, C, asp, strip, floorShadow, near );
+			} while ( any( notEqual( cand, uvec4( 0u ) ) ) );
 		}
 	}
 	else
@@ -432,25 +438,29 @@ void main()
 			reach( i, P, C, asp, strip, floorShadow, near );
 	}
 
-	while ( any( notEqual( near, uvec3( 0u ) ) ) )
+	// Tested at its end, as the loop over candidates: see there.
+	if ( any( notEqual( near, uvec3( 0u ) ) ) )
 	{
-		int i;
-		if ( near.x != 0u )
+		do
 		{
-			i = findLSB( near.x );
-			near.x &= near.x - 1u;
-		}
-		else if ( near.y != 0u )
-		{
-			i = 32 + findLSB( near.y );
-			near.y &= near.y - 1u;
-		}
-		else
-		{
-			i = 64 + findLSB( near.z );
-			near.z &= near.z - 1u;
-		}
-		drawPiece( i, P, C, asp, env, floorCol, shiny, front, back, glowF, glowB );
+			int i;
+			if ( near.x != 0u )
+			{
+				i = findLSB( near.x );
+				near.x &= near.x - 1u;
+			}
+			else if ( near.y != 0u )
+			{
+				i = 32 + findLSB( near.y );
+				near.y &= near.y - 1u;
+			}
+			else
+			{
+				i = 64 + findLSB( near.z );
+				near.z &= near.z - 1u;
+			}
+			drawPiece( i, P, C, asp, env, floorCol, shiny, front, back, glowF, glowB );
+		} while ( any( notEqual( near, uvec3( 0u ) ) ) );
 	}
 
 	vec4 gB = vec4( glowB, clamp( max( glowB.r, max( glowB.g, glowB.b ) ), 0.0, 1.0 ) );

@@ -9,6 +9,24 @@
 // reaches into the floor strip (uv.y below 0.08, where the render pass
 // casts floor shadows) also lists every live piece low enough to cast one
 // (less than 0.2 above the floor, life at least 0.001), whatever its reach.
+//
+// Leaves and drops also have a tighter bound, a box around the piece, and
+// count only where both touch the tile; a piece left out by the box draws
+// nothing in the tile anyway. Both shapes draw, as drawPiece computes them,
+// only where m > 0.001. Where their own mask is 0 the fading blob adds at
+// most 0.35 x 0.294 x 0.85 exp( -1.6 rb^2 ) (0.294 is the largest endB x ( 1
+// - 0.85 endB )), which passes 0.001 only for rb = |lf| < 1.672, and |lf| >=
+// |l| = |dp| / szl. So:
+// - a leaf's mask is 0 outside |lf.x| < 0.42, |lf.y| <= 1 (|lf| < 1.09): it
+//   draws within 1.672 szl of its centre in l, and dp is squeezed along the
+//   travel by 1 / ( 1 + blurLen ) before that. Its reach adds the flutter as
+//   a radius all round (mFlutA x 0.2), but the flutter only shifts it
+//   sideways, by an amount known here.
+// - a drop's mask is 0 outside r = |q| < 1, q being dp in units of szl along
+//   the travel (divided by its stretch 1 + mStretch spd 8 + blurLen) and
+//   across it: it draws within the box of half-lengths max( stretch, 1.672 )
+//   szl along the travel and 1.672 szl across it. Its reach is a circle with
+//   the long half-length as radius.
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
@@ -19,6 +37,10 @@ uniform float aspect;
 uniform float mStretch;
 uniform float mExpand;
 uniform float mFlutA;
+uniform float mFlutW;
+uniform float mLife;
+uniform float mQuant;
+uniform int mShape;
 uniform vec2 tileUV; // one tile's size in uv
 uniform float tilePixels; // one tile's side in pixels
 
@@ -26,6 +48,20 @@ in vec2 uv;
 out vec4 fragColor;
 
 const float DCAM = 2.0;
+
+// Whether the box centred at c with half-lengths h.x along the unit vector e
+// and h.y across it overlaps the rectangle lo..hi (separating axes).
+bool boxTouches( vec2 c, vec2 e, vec2 h, vec2 lo, vec2 hi )
+{
+	vec2 n = vec2( -e.y, e.x );
+	vec2 rc = ( lo + hi ) * 0.5;
+	vec2 rh = ( hi - lo ) * 0.5;
+	vec2 d = rc - c;
+	return abs( d.x ) <= rh.x + h.x * abs( e.x ) + h.y * abs( n.x ) &&
+		   abs( d.y ) <= rh.y + h.x * abs( e.y ) + h.y * abs( n.y ) &&
+		   abs( dot( d, e ) ) <= h.x + rh.x * abs( e.x ) + rh.y * abs( e.y ) &&
+		   abs( dot( d, n ) ) <= h.y + rh.x * abs( n.x ) + rh.y * abs( n.y );
+}
 
 void main()
 {
@@ -39,23 +75,52 @@ void main()
 	// Whether the tile's lowest row of pixels lies in the strip (with a margin:
 	// listing a piece too many costs only time).
 	bool inStrip = ( tile.y * tilePixels + 0.5 ) * ( tileUV.y / tilePixels ) < 0.08 + 1e-3;
+	// The shapes with a box (mQuant moves a piece to its grid cell: not boxed).
+	bool boxed = ( mShape == 2 || mShape == 3 ) && mQuant <= 0.5;
 	uvec4 bits = uvec4( 0u );
 	for ( int i = 0; i < 96; i++ )
 	{
-		if ( texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x <= 0.0 )
+		float life = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x;
+		if ( life <= 0.0 )
 			continue;
 		vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
 		vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
 		vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
 		float persp = DCAM / max( DCAM + S3.x, 0.35 );
 		vec2 cp = C + ( vec2( S0.x * asp, S0.y ) - C ) * persp;
-		float spd = length( vec2( S0.z * asp, S0.w ) * persp );
+		vec2 vP = vec2( S0.z * asp, S0.w ) * persp;
+		float spd = length( vP );
 		float sz0 = S2.x * persp;
 		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
 		float reach = abs( ext ) * 1.001 + 1e-3;
 		vec2 d = max( max( lo - cp, cp - hi ), vec2( 0.0 ) );
-		bool shadow = inStrip && S0.y - 0.03 < 0.2 && texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x >= 0.001;
-		if ( dot( d, d ) <= reach * reach || shadow )
+		bool touches = dot( d, d ) <= reach * reach;
+		if ( touches && boxed )
+		{
+			// Sized and moved as drawPiece does it.
+			float endB = 1.0 - smoothstep( 0.0, 0.5, life );
+			float szl = max( sz0 * ( 1.0 + mExpand * ( 1.0 - life ) ) * ( 1.0 + 0.35 * endB ), 1e-5 );
+			float blurLen = spd * lastDt * 0.5 / max( szl, 1e-4 );
+			vec2 e;
+			vec2 h;
+			vec2 c = cp;
+			if ( mShape == 2 )
+			{
+				float age = ( 1.0 - life ) * mLife;
+				c.x = c.x + mFlutA / max( mFlutW, 1e-3 ) * sin( mFlutW * age + S2.y ) * persp;
+				e = spd > 1e-4 ? vP / spd : vec2( 1.0, 0.0 );
+				h = vec2( 1.672 * szl * ( 1.0 + blurLen ), 1.672 * szl );
+			}
+			else
+			{
+				e = spd > 1e-4 ? vP / spd : vec2( 0.0, -1.0 );
+				h = vec2( max( 1.0 + mStretch * spd * 8.0 + blurLen, 1.672 ), 1.672 ) * szl;
+			}
+			// The same margin as the reach's, for rounding.
+			touches = boxTouches( c, e, abs( h ) * 1.001 + 1e-3, lo, hi );
+		}
+		bool shadow = inStrip && S0.y - 0.03 < 0.2 && life >= 0.001;
+		if ( touches || shadow )
 			bits[i / 24] |= 1u << uint( i % 24 );
 	}
 	fragColor = vec4( bits );
