@@ -198,23 +198,44 @@ void main()
 	// 1e-3 covers the rounding of the level many times over.
 	bool bounded = w > 0.0 && abs( Spread ) <= 16.0 && abs( Roughness ) <= 16.0;
 	float wander = 0.06 * abs( Roughness );
-	for ( int k = 0; k < 5 && FX_NEEDED( rim > 0.0 ); k++ )
+	// The strokes this pixel can need form one run of k: base k = 0.52 - k x
+	// step lies within reach of F.b only for k x step in ( 0.52 - F.b - reach,
+	// 0.52 - F.b + reach ). The loop runs over that run, widened by 1e-3 of a
+	// stroke for rounding, and each stroke still makes the exact test below.
+	// Its end is tested after each stroke: a loop tested first runs its body
+	// once more with every lane stopped on cores that mask instead of
+	// branching, so a run of none costs one masked stroke and a run of one,
+	// one stroke, where the loop over all of them cost ns + 1.
+	int first = 0;
+	int last = min( ns, 5 ) - 1;
+	float stepK = Spread * 0.16;
+	if ( FX_SKIP( bounded && abs( stepK ) >= 1e-4 ) )
 	{
-		if ( k >= ns )
-			break;
-		float fk = float( k );
-		float base = 0.52 - fk * Spread * 0.16;
-		if ( FX_SKIP( bounded && abs( F.b - base ) >= w + wander + 1e-3 ) )
-			continue;
-		float lvl = base + ( vnoise( P * 5.0 + ( fk * 3.1 + t ) ) - 0.5 ) * 0.12 * Roughness;
-		float d = abs( F.b - lvl );
-		float band = 1.0 - smoothstep( w * 0.5, w, d );
-		if ( FX_SKIP( band == 0.0 ) )
-			continue;
-		float tex = mix( 1.0, smoothstep( 0.25, 0.65, fbm2( P * vec2( 60.0, 60.0 ) + ( fk * 5.0 + t * 0.5 ) ) ),
-						 Roughness * 0.8 );
-		float st = band * tex * ( 1.0 - fk * 0.12 ) * rim;
-		res = over( outPM( bp( pal, 2 ), st ), res );
+		float reach = w + wander + 1e-3;
+		float a = ( 0.52 - F.b - reach ) / stepK;
+		float b = ( 0.52 - F.b + reach ) / stepK;
+		first = max( first, int( ceil( clamp( min( a, b ) - 1e-3, -1.0, 6.0 ) ) ) );
+		last = min( last, int( floor( clamp( max( a, b ) + 1e-3, -1.0, 6.0 ) ) ) );
+	}
+	if ( first <= last && FX_NEEDED( rim > 0.0 ) )
+	{
+		int k = first;
+		do
+		{
+			float fk = float( k );
+			float base = 0.52 - fk * Spread * 0.16;
+			if ( FX_SKIP( bounded && abs( F.b - base ) >= w + wander + 1e-3 ) )
+				continue;
+			float lvl = base + ( vnoise( P * 5.0 + ( fk * 3.1 + t ) ) - 0.5 ) * 0.12 * Roughness;
+			float d = abs( F.b - lvl );
+			float band = 1.0 - smoothstep( w * 0.5, w, d );
+			if ( FX_SKIP( band == 0.0 ) )
+				continue;
+			float tex = mix( 1.0, smoothstep( 0.25, 0.65, fbm2( P * vec2( 60.0, 60.0 ) + ( fk * 5.0 + t * 0.5 ) ) ),
+							 Roughness * 0.8 );
+			float st = band * tex * ( 1.0 - fk * 0.12 ) * rim;
+			res = over( outPM( bp( pal, 2 ), st ), res );
+		} while ( ++k <= last );
 	}
 
 	// Strokes inside the person along strong input edges, streaked by noise
