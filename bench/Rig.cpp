@@ -236,6 +236,13 @@ struct Rig::Impl {
     void UseScene(int w, int h) {
         if (scene && scene->width == w && scene->height == h) return;
         DropInstances();
+        UseSceneKeepingInstances(w, h);
+    }
+
+    // The same, for a caller whose instances live through the change of size
+    // (a host resizing its composition).
+    void UseSceneKeepingInstances(int w, int h) {
+        if (scene && scene->width == w && scene->height == h) return;
         scene.reset();
         glFinish();
         scene = std::make_unique<Scene>();
@@ -610,6 +617,113 @@ StartupSample Rig::MeasureStartup(int width, int height) {
     r.Unload(c);
     startupResults_.push_back(s);
     return s;
+}
+
+}  // namespace vyrbench
+
+namespace vyrbench {
+
+TimelineResult Rig::MeasureTimeline(int width, int height) {
+    Impl& r = *impl_;
+    TimelineResult t;
+    t.width = width;
+    t.height = height;
+    t.steadyFrames = 6;
+    r.UseScene(width, height);
+    std::string error;
+    std::unique_ptr<Copy> c = r.Load("timeline", false, kStartupSlot, error);
+    if (!c) {
+        std::fprintf(stderr, "vyr_bench: %s\n", error.c_str());
+        return t;
+    }
+    c->host->setTarget(*r.scene->framebuffer);
+
+    // The frame of an event and the median of the steady frames after it.
+    auto event = [&](Instance& in, const std::string& name) {
+        TimelineEvent e;
+        e.name = name;
+        e.eventMs = r.TimedFrame(in, kGateOff);
+        std::vector<double> steady;
+        for (int i = 0; i < t.steadyFrames; ++i) steady.push_back(r.TimedFrame(in, kGateOff));
+        std::sort(steady.begin(), steady.end());
+        e.steadyMs = steady[steady.size() / 2];
+        t.events.push_back(e);
+        std::fprintf(stderr, "vyr_bench: %-44s %8.1f ms, steady %7.1f ms, %5.2f x\n", name.c_str(), e.eventMs,
+                     e.steadyMs, e.eventMs / e.steadyMs);
+    };
+    auto set = [&](Instance& in, const char* param, float value) { c->host->setParam(in.ptr, c->Param(param), value); };
+
+    glFinish();
+    Clock::time_point t0 = Clock::now();
+    Instance a{c.get(), c->host->instantiate(width, height)};
+    glFinish();
+    t.instantiateMs = Ms(Clock::now() - t0);
+    WrapGlewEntryPoints();
+    if (!a.ptr) {
+        std::fprintf(stderr, "vyr_bench: the timeline's instance could not be made\n");
+        r.Unload(c);
+        return t;
+    }
+    r.Apply(a, Config{"defaults", {}});
+    event(a, "first frame of a new instance");
+
+    set(a, "Material", 1.0f);
+    set(a, "Debris", 1.0f);
+    event(a, "Debris 1, Material \"Auto\" switched on");
+    const char* const materials[] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
+                                     "Gas Fire", "Light",    "Sparks",     "Sand Dust", "Digital"};
+    for (int m = 0; m < 10; ++m) {
+        set(a, "Material", float(m + 2));
+        event(a, std::string("Material \"") + materials[m] + "\"");
+    }
+    set(a, "Material", 0.0f);
+    event(a, "Material \"None\" (debris off)");
+
+    set(a, "Motion_Mode", 1.0f);
+    event(a, "Motion_Mode \"Motion\" switched on");
+    set(a, "Motion_Mode", 0.0f);
+    event(a, "Motion_Mode off");
+
+    set(a, "Render_Scale", 3.0f);
+    event(a, "Render_Scale 50%");
+    set(a, "Render_Scale", 0.0f);
+    event(a, "Render_Scale \"Auto\"");
+
+    set(a, "Studio_3D", 1.0f);
+    event(a, "Studio_3D 1");
+    set(a, "Volume_3D", 1.0f);
+    event(a, "Volume_3D 1 (with Studio 3D)");
+    set(a, "Studio_3D", 0.0f);
+    set(a, "Volume_3D", 0.0f);
+    event(a, "Studio 3D and Volume 3D off");
+
+    // A resize: the host's framebuffer and inputs change size, the instance
+    // is told, and back.
+    const int rw = width * 5 / 4, rh = height * 5 / 4;
+    c->host->resize(a.ptr, rw, rh);
+    r.UseSceneKeepingInstances(rw, rh);
+    c->host->setTarget(*r.scene->framebuffer);
+    event(a, "a resize to " + std::to_string(rw) + "x" + std::to_string(rh));
+    c->host->resize(a.ptr, width, height);
+    r.UseSceneKeepingInstances(width, height);
+    c->host->setTarget(*r.scene->framebuffer);
+    event(a, "a resize back to " + std::to_string(width) + "x" + std::to_string(height));
+
+    glFinish();
+    t0 = Clock::now();
+    Instance b{c.get(), c->host->instantiate(width, height)};
+    glFinish();
+    t.secondInstantiateMs = Ms(Clock::now() - t0);
+    WrapGlewEntryPoints();
+    if (b.ptr) {
+        r.Apply(b, Config{"defaults", {}});
+        event(b, "a second instance's first frame");
+        c->host->deinstantiate(b.ptr);
+    }
+    c->host->deinstantiate(a.ptr);
+    r.Unload(c);
+    timelineResults_.push_back(t);
+    return t;
 }
 
 }  // namespace vyrbench

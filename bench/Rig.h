@@ -111,6 +111,23 @@ struct StartupSample {
 };
 extern const char* const kHitchNames[3];
 
+// A show compressed: a fresh copy of the plugin, one instance at a time
+// meeting the events a VJ causes (features switched on and off, a resize, a
+// second instance), each event's frame against the median of the steady
+// frames that follow it.
+struct TimelineEvent {
+    std::string name;
+    double eventMs = 0;   // the frame of the event, glFinish before and after
+    double steadyMs = 0;  // median of the frames after it
+};
+struct TimelineResult {
+    int width = 0, height = 0;
+    double instantiateMs = 0;        // the first instantiate call, glFinish after it
+    double secondInstantiateMs = 0;  // the second instance's, on the same context
+    int steadyFrames = 0;
+    std::vector<TimelineEvent> events;
+};
+
 class Rig {
 public:
     static Rig& Get();
@@ -146,11 +163,15 @@ public:
     // One startup sample on a fresh copy of the plugin at width x height.
     StartupSample MeasureStartup(int width, int height);
 
+    // The show timeline on a fresh copy of the plugin at width x height.
+    TimelineResult MeasureTimeline(int width, int height);
+
     // Everything measured so far, for the summary.
     const std::vector<FrameMeasurement>& FrameResults() const { return frameResults_; }
     const std::vector<StartupSample>& StartupResults() const { return startupResults_; }
     const std::vector<RatioMeasurement>& RatioResults() const { return ratioResults_; }
     const std::vector<VersusMeasurement>& VersusResults() const { return versusResults_; }
+    const std::vector<TimelineResult>& TimelineResults() const { return timelineResults_; }
     const std::string& BeforePath() const { return beforePath_; }
     // Copy floors measured so far: (width, height) -> ms.
     const std::map<std::pair<int, int>, double>& CopyFloors() const;
@@ -165,6 +186,7 @@ private:
     std::vector<StartupSample> startupResults_;
     std::vector<RatioMeasurement> ratioResults_;
     std::vector<VersusMeasurement> versusResults_;
+    std::vector<TimelineResult> timelineResults_;
     std::string beforePath_;
     std::unique_ptr<Impl> impl_;
 };

@@ -22,6 +22,10 @@
 //                        automation for SECONDS, reports of what is alive, exit
 //                        status 0 only when nothing grew (see Soak.h, which
 //                        lists its other options)
+//   --vyr_timeline[=WxH] run the show timeline instead of the benchmarks (at
+//                        640x360 unless a size is given): a fresh instance
+//                        meets the events of a show, each event's frame set
+//                        against the steady frames after it (TimelineReport.h)
 // The summary goes to standard output after Google Benchmark's table, or to
 // standard error when --benchmark_format asks for JSON or CSV.
 #include <benchmark/benchmark.h>
@@ -42,6 +46,7 @@
 
 #include "bench/Rig.h"
 #include "bench/Soak.h"
+#include "bench/TimelineReport.h"
 
 using namespace vyrbench;
 
@@ -538,6 +543,7 @@ int main(int argc, char** argv) {
     std::string summaryFile, versusPlugin;
     bool consoleFormat = true;
     SoakOptions soak;
+    int timelineWidth = 0, timelineHeight = 0;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         // With JSON or CSV on standard output the summary must not join it.
@@ -549,6 +555,15 @@ int main(int argc, char** argv) {
             versusPlugin = v;
         } else if (const char* v = OptionValue(argv[i], "--vyr_startup")) {
             g_startupRepetitions = std::max(1, std::atoi(v));
+        } else if (std::strcmp(argv[i], "--vyr_timeline") == 0) {
+            timelineWidth = 640;
+            timelineHeight = 360;
+        } else if (const char* v = OptionValue(argv[i], "--vyr_timeline")) {
+            if (std::sscanf(v, "%dx%d", &timelineWidth, &timelineHeight) != 2 || timelineWidth < 16 ||
+                timelineHeight < 16 || timelineWidth > 8192 || timelineHeight > 8192) {
+                std::fprintf(stderr, "vyr_bench: --vyr_timeline takes a size such as 640x360, not \"%s\"\n", v);
+                return 2;
+            }
         } else if (const char* v = OptionValue(argv[i], "--vyr_soak")) {
             if (!ParseSeconds(v, "--vyr_soak", soak.seconds)) return 2;
         } else if (const char* v = OptionValue(argv[i], "--vyr_soak_report")) {
@@ -586,6 +601,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vyr_bench: %s\n", rig.Error().c_str());
         rig.Shutdown();
         return 1;
+    }
+    // The timeline too replaces the benchmarks.
+    if (timelineWidth > 0) {
+        const std::string report = TimelineReport(rig.MeasureTimeline(timelineWidth, timelineHeight));
+        rig.Shutdown();
+        std::printf("%s", report.c_str());
+        if (!summaryFile.empty()) {
+            std::ofstream file(summaryFile);
+            file << report;
+            if (!file) {
+                std::fprintf(stderr, "vyr_bench: cannot write %s\n", summaryFile.c_str());
+                return 1;
+            }
+        }
+        return 0;
     }
     benchmark::AddCustomContext("cpu_model", CpuModel());
     benchmark::AddCustomContext("gl_renderer", rig.GlString(GL_RENDERER));
