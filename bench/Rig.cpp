@@ -623,11 +623,17 @@ StartupSample Rig::MeasureStartup(int width, int height) {
 
 namespace vyrbench {
 
-TimelineResult Rig::MeasureTimeline(int width, int height) {
+TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     Impl& r = *impl_;
     TimelineResult t;
     t.width = width;
     t.height = height;
+    t.rehearsed = rehearse;
+    // Read by the plugin at each instantiation.
+    if (rehearse)
+        unsetenv("FX_NO_REHEARSAL");
+    else
+        setenv("FX_NO_REHEARSAL", "1", 1);
     t.steadyFrames = 6;
     r.UseScene(width, height);
     std::string error;
@@ -648,7 +654,7 @@ TimelineResult Rig::MeasureTimeline(int width, int height) {
         std::sort(steady.begin(), steady.end());
         e.steadyMs = steady[steady.size() / 2];
         t.events.push_back(e);
-        std::fprintf(stderr, "vyr_bench: %-44s %8.1f ms, steady %7.1f ms, %5.2f x\n", name.c_str(), e.eventMs,
+        std::fprintf(stderr, "vyr_bench: %s%-44s %8.1f ms, steady %7.1f ms, %5.2f x\n", rehearse ? "" : "(no rehearsal) ", name.c_str(), e.eventMs,
                      e.steadyMs, e.eventMs / e.steadyMs);
     };
     auto set = [&](Instance& in, const char* param, float value) { c->host->setParam(in.ptr, c->Param(param), value); };
@@ -722,6 +728,7 @@ TimelineResult Rig::MeasureTimeline(int width, int height) {
     }
     c->host->deinstantiate(a.ptr);
     r.Unload(c);
+    unsetenv("FX_NO_REHEARSAL");
     timelineResults_.push_back(t);
     return t;
 }

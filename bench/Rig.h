@@ -122,6 +122,7 @@ struct TimelineEvent {
 };
 struct TimelineResult {
     int width = 0, height = 0;
+    bool rehearsed = true;
     double instantiateMs = 0;        // the first instantiate call, glFinish after it
     double secondInstantiateMs = 0;  // the second instance's, on the same context
     int steadyFrames = 0;
@@ -163,8 +164,10 @@ public:
     // One startup sample on a fresh copy of the plugin at width x height.
     StartupSample MeasureStartup(int width, int height);
 
-    // The show timeline on a fresh copy of the plugin at width x height.
-    TimelineResult MeasureTimeline(int width, int height);
+    // The show timeline on a fresh copy of the plugin at width x height; with
+    // rehearse false the copy's instances skip their rehearsal
+    // (FX_NO_REHEARSAL), so the driver's first draws fall into the frames.
+    TimelineResult MeasureTimeline(int width, int height, bool rehearse);
 
     // Everything measured so far, for the summary.
     const std::vector<FrameMeasurement>& FrameResults() const { return frameResults_; }

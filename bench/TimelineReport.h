@@ -1,5 +1,6 @@
 // The show timeline as Markdown: each event's frame against the steady frames
-// after it, with the goal of at most 1.5 x checked, and the instantiation.
+// after it, with the goal of at most 1.5 x checked, and what the rehearsal at
+// instantiation costs against the stalls it takes out of the frames.
 #pragma once
 
 #include <string>
@@ -11,6 +12,8 @@ namespace vyrbench {
 // The most a frame of an event may cost, as a multiple of its steady frames.
 constexpr double kTimelineGoal = 1.5;
 
-std::string TimelineReport(const TimelineResult& t);
+// withRehearsal: the plugin as it runs; without: the same plugin with its
+// rehearsal skipped, where the driver's first draws fall into the frames.
+std::string TimelineReport(const TimelineResult& withRehearsal, const TimelineResult& without);
 
 }  // namespace vyrbench

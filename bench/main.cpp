@@ -25,7 +25,8 @@
 //   --vyr_timeline[=WxH] run the show timeline instead of the benchmarks (at
 //                        640x360 unless a size is given): a fresh instance
 //                        meets the events of a show, each event's frame set
-//                        against the steady frames after it (TimelineReport.h)
+//                        against the steady frames after it, once with the
+//                        plugin's rehearsal and once without (TimelineReport.h)
 // The summary goes to standard output after Google Benchmark's table, or to
 // standard error when --benchmark_format asks for JSON or CSV.
 #include <benchmark/benchmark.h>
@@ -604,7 +605,9 @@ int main(int argc, char** argv) {
     }
     // The timeline too replaces the benchmarks.
     if (timelineWidth > 0) {
-        const std::string report = TimelineReport(rig.MeasureTimeline(timelineWidth, timelineHeight));
+        const TimelineResult without = rig.MeasureTimeline(timelineWidth, timelineHeight, false);
+        const TimelineResult with = rig.MeasureTimeline(timelineWidth, timelineHeight, true);
+        const std::string report = TimelineReport(with, without);
         rig.Shutdown();
         std::printf("%s", report.c_str());
         if (!summaryFile.empty()) {

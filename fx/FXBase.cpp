@@ -5,22 +5,6 @@
 #include "diagnostics/PassTimer.h"
 #include "fx/pipeline/FrameMath.h"
 #include "plugin/ParamUniforms.h"
-#include "vyr_glsl/blit.h"
-#include "vyr_glsl/input_copy.h"
-#include "vyr_glsl/inertia_lowpass.h"
-#include "vyr_glsl/main_copy.h"
-#include "vyr_glsl/mask_blur.h"
-#include "vyr_glsl/mask_field.h"
-#include "vyr_glsl/mask_smooth.h"
-#include "vyr_glsl/motion_field.h"
-#include "vyr_glsl/pass_vertex.h"
-#include "vyr_glsl/physics.h"
-#include "vyr_glsl/physics_gradients.h"
-#include "vyr_glsl/stabilise.h"
-#include "vyr_glsl/tiles_clear.h"
-#include "vyr_glsl/tiles_occupancy.h"
-#include "vyr_glsl/tiles_reach.h"
-#include "vyr_glsl/tiles_vertex.h"
 
 FXBase::FXBase() = default;
 FXBase::~FXBase() = default;
@@ -51,26 +35,15 @@ float FXBase::ParamValue(const char* name, float fallback) const {
     return fallback;
 }
 
-namespace {
-// A pass text with a define after its #version line.
-std::string WithDefine(const char* text, const char* define) {
-    std::string s = text;
-    const size_t line = s.find('\n');
-    s.insert(line == std::string::npos ? s.size() : line + 1, std::string("#define ") + define + "\n");
-    return s;
-}
-}  // namespace
-
 float FXBase::BarPhase() const { return vyr::ShaderSafe(GetBarPhase()); }
-
-bool FXBase::BuildPassProgram(vyr::gl::Shader& program, const char* fragment) {
-    return program.Compile(kGlsl_pass_vertex, fragment);
-}
 
 bool FXBase::LeanFrame() const {
     if (neverLean_ || !leanProgram_.IsReady()) return false;
     if (GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) return false;
-    if (motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f) return false;
+    // While the reveal's program is not ready the reveal sits out.
+    if (motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f &&
+        historyProgram_.IsReady())
+        return false;
     for (const LeanCondition& c : leanConditions_)
         if (ParamValue(c.param.c_str(), 0.0f) > c.threshold) return false;
     return true;
@@ -79,49 +52,29 @@ bool FXBase::LeanFrame() const {
 vyr::gl::Shader& FXBase::FrameProgram() { return LeanFrame() ? leanProgram_ : MainShader(); }
 
 bool FXBase::Init() {
-    // Programs only: every render target is made by the first frame that needs it.
-    // The pre and state programs run the effect's own code, so they are built
-    // like its main program: effect vertex stage, header and parameter uniforms.
-    // The lean program is the main program with FX_LEAN defined in front; if it
-    // cannot be built, every frame draws with the main program.
-    if (!leanProgram_.Compile(GetVertexShader(), BuildFragmentSource("#define FX_LEAN 1\n" + GetFragmentShader())))
-        leanProgram_.FreeGLResources();
-    // Without the tile programs every tile is drawn.
-    if (skipEmptyTiles_ && !(BuildPassProgram(tileCellsProgram_, kGlsl_tiles_occupancy) &&
-                             BuildPassProgram(tileReachProgram_, kGlsl_tiles_reach) &&
-                             tileClearProgram_.Compile(kGlsl_tiles_vertex, kGlsl_tiles_clear) &&
-                             BuildPassProgram(copyMainProgram_, kGlsl_main_copy))) {
-        tileCellsProgram_.FreeGLResources();
-        tileReachProgram_.FreeGLResources();
-        tileClearProgram_.FreeGLResources();
-        copyMainProgram_.FreeGLResources();
-    }
-    return BuildPassProgram(maskProgram_, kGlsl_mask_field) && BuildPassProgram(blurProgram_, kGlsl_mask_blur) &&
-           (!motionParams || BuildPassProgram(motionProgram_, kGlsl_motion_field)) &&
-           (!usesState || stateProgram_.Compile(GetVertexShader(), BuildFragmentSource(stateSource))) &&
-           (!usesPre || preProgram_.Compile(GetVertexShader(), BuildFragmentSource(preSource))) &&
-           (echoCount <= 0 || BuildPassProgram(copyProgram_, kGlsl_input_copy)) &&
-           BuildPassProgram(physicsProgram_, kGlsl_physics) &&
-           BuildPassProgram(physicsGradProgram_, kGlsl_physics_gradients) &&
-           BuildPassProgram(stabiliseProgram_, kGlsl_stabilise) &&
-           BuildPassProgram(stabiliseSameSizeProgram_, WithDefine(kGlsl_stabilise, "SAME_SIZE").c_str()) &&
-           BuildPassProgram(smoothProgram_, kGlsl_mask_smooth) &&
-           (!genericInertia || BuildPassProgram(inertiaProgram_, kGlsl_inertia_lowpass));
+    // Programs only: every render target is made by the first frame that
+    // needs it (or by the rehearsal, which forgets them again).
+    StartPrograms();
+    if (!WaitFramePrograms() || !MainShader().Wait()) return false;
+    programsBuilding_ = !PollPrograms();
+    // Where the driver built everything before answering, it may still
+    // compile each program's machine code at its first draw: that happens
+    // in the rehearsal instead of in a show frame. Where it builds in the
+    // background, the features wait for their programs frame by frame.
+    if (!programsBuilding_) Rehearse();
+    return true;
 }
 
 void FXBase::Clean() {
-    leanProgram_.FreeGLResources();
-    tileCellsProgram_.FreeGLResources();
-    tileReachProgram_.FreeGLResources();
-    tileClearProgram_.FreeGLResources();
-    copyMainProgram_.FreeGLResources();
+    FreePrograms();
+    ReleaseTargets();
+    rehearsed_ = false;
+}
+
+void FXBase::ReleaseTargets() {
     vyr::ReleaseScratchTarget(fullSlot_);
     tileCells_.Release();
     tileMap_.Release();
-    for (vyr::gl::Shader* s : {&maskProgram_, &blurProgram_, &motionProgram_, &physicsProgram_, &stabiliseProgram_, &stabiliseSameSizeProgram_,
-                               &smoothProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_, &copyProgram_,
-                               &stateProgram_, &preProgram_, &physicsGradProgram_})
-        s->FreeGLResources();
     fieldRaw_.Release();
     fieldBlur_.Release();
     inertiaTarget_.Release();
@@ -136,7 +89,7 @@ void FXBase::Clean() {
     stabPair_.Release();
     revealPair_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
-    debris_.Clean();
+    debris_.ReleaseTargets();
     vyr::diag::PerfRelease(perf_);
     for (auto& t : echoTargets_) t.Release();
     statePair_.Release();
@@ -151,8 +104,8 @@ void FXBase::Clean() {
     fieldWidth_ = fieldHeight_ = 0;
     stabWidth_ = stabHeight_ = 0;
     lowResWidth_ = lowResHeight_ = 0;
+    tileColumns_ = tileRows_ = 0;
     stabRanLastFrame_ = historyRanLastFrame_ = false;
-    historyProgramFailed_ = blitProgramFailed_ = false;
 }
 
 void FXBase::RestoreHostViewport(const Frame& f) const {
@@ -164,6 +117,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
         return FF_FAIL;
     Frame f;
     f.input = record->inputTextures[0];
+    if (programsBuilding_) programsBuilding_ = !PollPrograms();
 
     // The host's framebuffer and viewport, put back after every pass; the
     // plugin's own passes run in a clean state whatever the host left on.
@@ -194,9 +148,10 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     vyr::diag::PerfFrameBegin(perf_);
     const auto renderScale = GetParam("Render_Scale");
     f.scale = vyr::RenderScale(renderScale != nullptr, renderScale ? renderScale->GetValue() : 0.0f, vw, vh);
+    if (!blitProgram_.IsReady()) f.scale = 1.0;  // no upscale yet: drawn at full size
     f.renderWidth = vyr::RenderSide(vw, f.scale);
     f.renderHeight = vyr::RenderSide(vh, f.scale);
-    f.big = vyr::IsBigOutput(genericInertia, f.renderWidth, f.renderHeight);
+    f.big = (forceBig_ || vyr::IsBigOutput(genericInertia, f.renderWidth, f.renderHeight)) && inertiaProgram_.IsReady();
     f.maxU = f.input->HardwareWidth ? float(f.input->Width) / float(f.input->HardwareWidth) : 1.0f;
     f.maxV = f.input->HardwareHeight ? float(f.input->Height) / float(f.input->HardwareHeight) : 1.0f;
     f.stageInput = f.input->Handle;
@@ -206,7 +161,9 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     vyr::diag::PassTimerBegin(vyr::diag::kPassStab);
     f.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
     f.amin = vyr::SmoothingRate(f.edgeSmooth, frameDt_);
-    f.reveal = motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
+    const bool revealAsked = motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
+    f.reveal = revealAsked && historyProgram_.IsReady();
+    f.revealWaits = revealAsked && !f.reveal;
     f.person = !scope || scope->GetValue() >= 0.5f;
     stabRanThisFrame_ = false;
     if ((f.person && f.edgeSmooth > 0.001f) || f.reveal) {

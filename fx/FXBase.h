@@ -68,6 +68,14 @@ public:
     // frame with the main program.
     void NeverSkipTilesForTesting(bool never) { neverSkipTiles_ = never; }
     void NeverLeanForTesting(bool never) { neverLean_ = never; }
+    // Whether a program the instance may need is still being built by the
+    // driver (its feature sits out meanwhile), and whether the instance
+    // rehearsed its looks at instantiation.
+    bool ProgramsBuilding() const { return programsBuilding_; }
+    bool Rehearsed() const { return rehearsed_; }
+    // Test seam: instances made from now on skip the rehearsal (-1: as the
+    // environment says, FX_NO_REHEARSAL).
+    static void RehearseForTesting(int on);
 
 protected:
     // Called once, last in the effect's constructor. maskKind: 0 a person keyed
@@ -152,6 +160,7 @@ private:
         bool debris = false;  // the main pass drew into the debris capture target
         bool lean = false;    // drawn with the lean program
         bool tiles = false;   // the tile map is valid: the main pass skips its empty tiles
+        bool revealWaits = false;  // the reveal is asked for but its program is not ready
     };
 
     vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
@@ -161,7 +170,25 @@ private:
     float FieldTexelY() const { return 1.0f / float(fieldHeight_); }
     // The host's bar phase as the effect programs' phase uniform has it.
     float BarPhase() const;
-    bool BuildPassProgram(vyr::gl::Shader& program, const char* fragment);
+    bool StartPassProgram(vyr::gl::Shader& program, const char* fragment);
+
+    // Programs (fx/pipeline/Programs.cpp). Every program the effect can need
+    // is started at instantiation; the passes every frame runs are waited
+    // for there, the others are polled each frame, and a feature whose
+    // program is not ready sits the frame out as if it were switched off.
+    void StartPrograms();
+    bool WaitFramePrograms();  // false: instantiation fails
+    bool PollPrograms();       // true once none is still building
+    void WaitAllPrograms();
+    void FreePrograms();
+
+    // The rehearsal (fx/pipeline/Rehearsal.cpp): one clipped off-screen frame
+    // of each look, so that a driver that compiles at the first draw does so
+    // here, then every trace of those frames forgotten.
+    void Rehearse();
+    void ForgetFrames();
+    // Every target and what the frames kept, as before the first frame.
+    void ReleaseTargets();
 
     // Frame steps, each in the file named for it under fx/pipeline/.
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
@@ -221,8 +248,10 @@ private:
     // The stabilisation when the stage input has the input's own size: unfiltered reads.
     vyr::gl::Shader stabiliseSameSizeProgram_;
     vyr::gl::Shader smoothProgram_, inertiaProgram_, historyProgram_, blitProgram_, physicsGradProgram_;
-    bool historyProgramFailed_ = false;
-    bool blitProgramFailed_ = false;
+    bool programsBuilding_ = false;
+    bool rehearsed_ = false;
+    bool rehearsing_ = false;
+    bool forceBig_ = false;  // the rehearsal's frame of the big-output passes
 
     // Field targets (field size).
     vyr::gl::RenderTarget fieldRaw_, fieldBlur_, inertiaTarget_;

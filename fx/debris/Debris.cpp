@@ -84,10 +84,10 @@ static std::string RenderTextForShape(int shape) {
     return text;
 }
 
-bool Debris::RenderProgramsReady() const {
+bool Debris::ProgramsReady() const {
     for (const gl::Shader& p : renderPrograms_)
         if (!p.IsReady()) return false;
-    return copyProgram_.IsReady();
+    return simProgram_.IsReady() && atlasProgram_.IsReady() && copyProgram_.IsReady();
 }
 
 gl::Shader& Debris::RenderProgramFor(int shape) {
@@ -100,21 +100,54 @@ gl::Shader& Debris::RenderProgramFor(int shape) {
     return renderPrograms_[std::clamp(shape, 0, kShapes - 1)];
 }
 
-bool Debris::BuildPrograms() {
-    const char* sim = breakPrograms_ ? kBrokenFragment : kGlsl_debris_sim;
-    bool ok = simProgram_.Compile(kGlsl_pass_vertex, sim);
-    for (int shape = 0; ok && shape < kShapes; ++shape)
-        ok = renderPrograms_[shape].Compile(kGlsl_tiles_vertex, RenderTextForShape(shape));
-    ok = ok && atlasProgram_.Compile(kGlsl_pass_vertex, kGlsl_debris_atlas) &&
-         copyProgram_.Compile(kGlsl_tiles_vertex, kGlsl_debris_copy);
-    if (!ok) {
+void Debris::StartPrograms() {
+    if (programsStarted_) return;
+    programsStarted_ = true;
+    simProgram_.Start(kGlsl_pass_vertex, breakPrograms_ ? kBrokenFragment : kGlsl_debris_sim);
+    for (int shape = 0; shape < kShapes; ++shape)
+        renderPrograms_[shape].Start(kGlsl_tiles_vertex, RenderTextForShape(shape));
+    atlasProgram_.Start(kGlsl_pass_vertex, kGlsl_debris_atlas);
+    copyProgram_.Start(kGlsl_tiles_vertex, kGlsl_debris_copy);
+    // The tile lists only save time: without their program every pixel
+    // tests every piece.
+    tilesProgram_.Start(kGlsl_pass_vertex, kGlsl_debris_tiles);
+    PollPrograms();
+}
+
+bool Debris::PollPrograms() {
+    bool settled = true;
+    bool failed = false;
+    auto poll = [&](gl::Shader& p) {
+        if (p.IsBuilding()) p.Poll();
+        if (p.IsBuilding()) settled = false;
+        if (p.Failed()) failed = true;
+    };
+    poll(simProgram_);
+    for (gl::Shader& p : renderPrograms_) poll(p);
+    poll(atlasProgram_);
+    poll(copyProgram_);
+    if (tilesProgram_.IsBuilding()) tilesProgram_.Poll();
+    if (tilesProgram_.IsBuilding()) settled = false;
+    if (failed && !programsFailed_) {
+        // Nothing half-built is kept: debris stays off until Clean.
         simProgram_.FreeGLResources();
         for (gl::Shader& p : renderPrograms_) p.FreeGLResources();
         atlasProgram_.FreeGLResources();
         copyProgram_.FreeGLResources();
+        tilesProgram_.FreeGLResources();
         programsFailed_ = true;
+        return true;
     }
-    return ok;
+    return settled;
+}
+
+void Debris::WaitPrograms() {
+    simProgram_.Wait();
+    for (gl::Shader& p : renderPrograms_) p.Wait();
+    atlasProgram_.Wait();
+    copyProgram_.Wait();
+    tilesProgram_.Wait();
+    PollPrograms();
 }
 
 // A set that failed part-way keeps the targets it made (a failure only costs
@@ -156,7 +189,7 @@ bool Debris::CreateTargets() {
     return true;
 }
 
-void Debris::ReleaseTargets() {
+void Debris::ReleaseStateTargets() {
     for (int copy = 0; copy < 2; ++copy) {
         for (int s = 0; s < kStages; ++s) state_[copy][s].Release();
         atlas_[copy].Release();
@@ -165,9 +198,9 @@ void Debris::ReleaseTargets() {
 
 bool Debris::Prepare(int w, int h) {
     if (w <= 0 || h <= 0) return false;
-    if (!simProgram_.IsReady() || !RenderProgramsReady() || !atlasProgram_.IsReady()) {
-        if (programsFailed_ || !BuildPrograms()) return false;
-    }
+    if (!programsStarted_) StartPrograms();
+    if (programsFailed_) return false;
+    if (!ProgramsReady() && (PollPrograms(), !ProgramsReady())) return false;
     if (!AcquireScratchTarget(captureSlot_, w, h)) return false;
     const bool ready = TargetsReady();
     if (ready && w == captureWidth_ && h == captureHeight_) return true;
@@ -180,14 +213,7 @@ bool Debris::Prepare(int w, int h) {
 }
 
 bool Debris::PrepareTiles(int w, int h) {
-    if (tilesDisabled_ || w <= 0 || h <= 0) return false;
-    if (!tilesProgram_.IsReady()) {
-        if (tilesProgramFailed_) return false;
-        if (!tilesProgram_.Compile(kGlsl_pass_vertex, kGlsl_debris_tiles)) {
-            tilesProgramFailed_ = true;
-            return false;
-        }
-    }
+    if (tilesDisabled_ || w <= 0 || h <= 0 || !tilesProgram_.IsReady()) return false;
     if (tiles_.Exists() && w == tilesForWidth_ && h == tilesForHeight_) return true;
     tiles_.Release();
     tilesForWidth_ = tilesForHeight_ = 0;
@@ -220,9 +246,7 @@ void Debris::RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, flo
 
 void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     const gl::RenderTarget* capture = Capture();
-    if (!capture || !capture->Exists() || !simProgram_.IsReady() || !RenderProgramsReady() ||
-        !atlasProgram_.IsReady() || !TargetsReady())
-        return;
+    if (!capture || !capture->Exists() || !ProgramsReady() || !TargetsReady()) return;
 
     const float aspect = captureHeight_ > 0 ? float(captureWidth_) / float(captureHeight_) : 1.7778f;
     ++counter_;
@@ -318,14 +342,25 @@ void Debris::Clean() {
     atlasProgram_.FreeGLResources();
     copyProgram_.FreeGLResources();
     tilesProgram_.FreeGLResources();
+    programsStarted_ = false;
     programsFailed_ = false;
-    tilesProgramFailed_ = false;
+    ReleaseTargets();
+}
+
+void Debris::ReleaseTargets() {
     tiles_.Release();
     tilesForWidth_ = tilesForHeight_ = 0;
     tilesUsed_ = false;
     ReleaseScratchTarget(captureSlot_);
-    ReleaseTargets();
+    ReleaseStateTargets();
     captureWidth_ = captureHeight_ = 0;
+}
+
+void Debris::Forget() {
+    ReleaseTargets();
+    cur_ = 0;
+    ptime_ = 0.0f;
+    counter_ = 0;
 }
 
 }  // namespace vyr

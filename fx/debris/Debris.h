@@ -41,9 +41,18 @@ public:
     static constexpr int kStages = 4;
     static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
 
-    // Makes everything a debris frame needs at render size w x h: the programs
-    // (once; a failure keeps debris off until Clean), the shared capture target
-    // and the ten state and atlas targets. False: no debris this frame.
+    // Starts building every debris program without waiting for any (the
+    // plugin does this at instantiation); PollPrograms advances them without
+    // blocking and is true once none is still building; WaitPrograms blocks.
+    // A failure keeps debris off until Clean.
+    void StartPrograms();
+    bool PollPrograms();
+    void WaitPrograms();
+
+    // Gets everything a debris frame needs at render size w x h: the programs
+    // (started here if nobody started them; no frame waits for them), the
+    // shared capture target and the ten state and atlas targets. False: no
+    // debris this frame.
     bool Prepare(int w, int h);
 
     // The target the main pass draws into in a debris frame.
@@ -55,6 +64,12 @@ public:
 
     // Frees every GL object; pieces start dead on the next context.
     void Clean();
+    // Frees the targets (pieces start dead when they are made again); the
+    // clock, counter and copy go on. Programs stay.
+    void ReleaseTargets();
+    // The same, and every step forgotten: the next debris frame starts as an
+    // instance's first one does (clock and counter at 0).
+    void Forget();
 
     // For tests and diagnostics.
     GLuint StateTexture(int copy, int stage) const { return state_[copy & 1][stage & 3].Texture(); }
@@ -89,9 +104,8 @@ public:
     void UseGenericRenderForTesting(bool generic) { useGenericRender_ = generic; }
 
 private:
-    bool BuildPrograms();
     bool CreateTargets();
-    void ReleaseTargets();
+    void ReleaseStateTargets();
     // The tile mask for a w x h output; false when it cannot be had (the
     // render pass then tests every piece at every pixel).
     bool PrepareTiles(int w, int h);
@@ -108,7 +122,8 @@ private:
     gl::Shader copyProgram_;
     bool useGenericRender_ = false;
     gl::Shader& RenderProgramFor(int shape);
-    bool RenderProgramsReady() const;
+    bool ProgramsReady() const;
+    bool programsStarted_ = false;
     bool programsFailed_ = false;
 
     ScratchSlot captureSlot_;
@@ -126,7 +141,6 @@ private:
     // accelerator outside the state set, so its absence only costs time.
     static constexpr int kTileSize = 16;
     gl::Shader tilesProgram_;
-    bool tilesProgramFailed_ = false;
     gl::RenderTarget tiles_;
     int tilesForWidth_ = 0, tilesForHeight_ = 0;
     bool tilesUsed_ = false;

@@ -42,6 +42,9 @@ public:
     // Everything as it was found, sampler objects and both framebuffer
     // bindings included.
     void Restore();
+    // While on, the plugin's own passes keep the scissor test on too (the
+    // rehearsal draws its frames clipped to a few pixels).
+    void KeepScissor(bool on) { keepScissor_ = on; }
 
 private:
     enum Cap { kBlend, kScissor, kDepth, kStencil, kCull, kSrgb, kCapCount };
@@ -56,6 +59,7 @@ private:
     GLuint samplers_[kUnits] = {};
     bool anySampler_ = false;
     bool hostClean_ = true;  // the host's state already equals the clean one
+    bool keepScissor_ = false;
 };
 
 }  // namespace vyr

@@ -5,7 +5,6 @@
 #include "fx/pipeline/FrameMath.h"
 #include "plugin/ParamUniforms.h"
 #include "platform/gl/ScopedBindings.h"
-#include "vyr_glsl/blit.h"
 
 namespace {
 // Units of the main pass; effects read the fields under these names.
@@ -45,8 +44,6 @@ FXBase::AfterMain FXBase::RunMainPass(Frame& f) {
         offscreenTarget = debris_.Capture();
         f.debris = true;
     } else if (f.scale < 0.999) {
-        if (!blitProgram_.IsReady() && !blitProgramFailed_ && !BuildPassProgram(blitProgram_, kGlsl_blit))
-            blitProgramFailed_ = true;
         if (blitProgram_.IsReady() && vyr::AcquireScratchTarget(lowResSlot_, f.renderWidth, f.renderHeight)) {
             lowResWidth_ = f.renderWidth;
             lowResHeight_ = f.renderHeight;
@@ -97,11 +94,20 @@ FXBase::AfterMain FXBase::RunMainPass(Frame& f) {
 
     if (motionParams) bind(kMotionUnit, "motionField", motionPair_.Newest().Texture());
     bind(kPhysUnit, "physField", phys_[physIndex_].Texture());
+    // The inertia and reveal units always hold a texture of the format the
+    // program reads there, read or not (the program reads the inertia field
+    // only after the big-output pass, the reveal field only while the reveal
+    // runs): a driver that compiles a program per state of its units then
+    // compiles it once, in the rehearsal, whatever is switched on later.
     if (genericInertia) {
-        if (f.big) bind(kInertiaUnit, "inertiaField", inertiaTarget_.Texture());
+        bind(kInertiaUnit, "inertiaField", inertiaTarget_.Texture());
         main.Set("fxInertiaPre", f.big ? 1.0f : 0.0f);
     }
-    if (motionReveal && revealPair_.Newest().Exists()) bind(kRevealUnit, "revealField", revealPair_.Newest().Texture());
+    if (motionReveal)
+        bind(kRevealUnit, "revealField",
+             revealPair_.Newest().Exists() ? revealPair_.Newest().Texture() : f.stageInput);
+    // A reveal whose program is not ready yet sits out, as if it were off.
+    if (f.revealWaits) main.Set("Motion_Mode", 0.0f);
     bound |= BindMemoryForMain(f, main);
 
     vyr::gl::ActivateUnit(0);

@@ -7,7 +7,6 @@
 
 #include "fx/FXBase.h"
 #include "fx/pipeline/FrameMath.h"
-#include "vyr_glsl/motion_history.h"
 
 namespace {
 int TextureSide(uint32_t allocated) { return int(std::min<uint32_t>(std::max<uint32_t>(1u, allocated), 1u << 16)); }
@@ -55,9 +54,6 @@ void FXBase::RunStabilisation(Frame& f) {
 
     bool history = false;
     if (f.reveal) {
-        if (!historyProgram_.IsReady() && !historyProgramFailed_ &&
-            !BuildPassProgram(historyProgram_, kGlsl_motion_history))
-            historyProgramFailed_ = true;
         if (historyProgram_.IsReady() && !revealPair_.t[0].Exists()) {
             if (revealPair_.t[0].Create(w, h, GL_RGBA8) && revealPair_.t[1].Create(w, h, GL_RGBA8)) {
                 // The trail term of the history is not gated by the warm-up:

@@ -43,11 +43,15 @@ std::string Plugin::BuildFragmentSource(const std::string& baseText) const {
 
 uint32_t Plugin::InitGL(const FFGLViewportStruct* viewport) {
     if (!viewport) return FF_FAIL;
-    if (!shader_.Compile(GetVertexShader(), BuildFragmentSource(fragmentText_)) || !quad_.Initialise() || !Init()) {
+    StoreViewport(*viewport);
+    // Every program is started before any is waited for, so that a driver
+    // building in the background works on all of them at once.
+    const vyr::gl::ParallelCompileScope parallel;
+    if (!shader_.Start(GetVertexShader(), BuildFragmentSource(fragmentText_)) || !quad_.Initialise() || !Init() ||
+        !shader_.Wait()) {
         DeInitGL();
         return FF_FAIL;
     }
-    StoreViewport(*viewport);
     return FF_SUCCESS;
 }
 

@@ -65,6 +65,11 @@ public:
     virtual std::string GetVertexShader() const;
 
 protected:
+    // The frame clock as it stands, and back to a state kept before: frames
+    // drawn only to prepare the instance leave no trace in its clock.
+    vyr::FrameClock SavedClock() const { return clock_; }
+    void RestoreClock(const vyr::FrameClock& clock) { clock_ = clock; }
+
 private:
     std::vector<std::shared_ptr<Param>> params_;
     std::string fragmentText_;

@@ -11,17 +11,53 @@ bool Shader::Compile(const std::string& vertex, const std::string& fragment) {
     return Compile(s);
 }
 
-bool Shader::Compile(const ProgramSources& sources) {
+bool Shader::Compile(const ProgramSources& sources) { return Start(sources) && Wait(); }
+
+bool Shader::Start(const std::string& vertex, const std::string& fragment) {
+    ProgramSources s;
+    s.vertex = vertex;
+    s.fragment = fragment;
+    return Start(s);
+}
+
+bool Shader::Start(const ProgramSources& sources) {
     FreeGLResources();
-    SharedProgram shared = AcquireSharedProgram(sources);
+    SharedProgram shared = StartSharedProgram(sources);
     program_ = shared.program;
     values_ = std::move(shared.values);
-    return program_ != 0;
+    if (!program_) {
+        failed_ = true;
+        return false;
+    }
+    building_ = true;
+    // Without background compilation the outcome is already known.
+    return Settle(PollProgram(program_)) || building_;
+}
+
+bool Shader::Poll() {
+    if (!building_) return IsReady();
+    return Settle(PollProgram(program_));
+}
+
+bool Shader::Wait() {
+    if (!building_) return IsReady();
+    return Settle(WaitProgram(program_));
+}
+
+bool Shader::Settle(ProgramStatus status) {
+    if (status == ProgramStatus::kBuilding) return false;
+    building_ = false;
+    if (status == ProgramStatus::kReady) return true;
+    FreeGLResources();
+    failed_ = true;
+    return false;
 }
 
 void Shader::FreeGLResources() {
     if (program_) ReleaseProgram(program_);
     program_ = 0;
+    building_ = false;
+    failed_ = false;
     values_.reset();
     locations_.clear();
 }

@@ -24,9 +24,22 @@ public:
     // error, which has then been reported.
     bool Compile(const std::string& vertex, const std::string& fragment);
     bool Compile(const ProgramSources& sources);
+    // The same in two steps: Start issues the build and returns at once
+    // (false only when it failed at once); Poll says, without blocking where
+    // the driver builds in the background, whether the program is ready;
+    // Wait blocks until it is or has failed. A failed program is given back
+    // and stays off (Failed) until FreeGLResources.
+    bool Start(const std::string& vertex, const std::string& fragment);
+    bool Start(const ProgramSources& sources);
+    bool Poll();
+    bool Wait();
     void FreeGLResources();
 
-    bool IsReady() const { return program_ != 0; }
+    // Ready to draw with: built and linked.
+    bool IsReady() const { return program_ != 0 && !building_; }
+    // Started and not yet known to be ready or failed.
+    bool IsBuilding() const { return building_; }
+    bool Failed() const { return failed_; }
     GLuint GetGLID() const { return program_; }
     void Use() const { glUseProgram(program_); }
 
@@ -62,7 +75,11 @@ private:
     Uniform& Entry(std::string_view name);
     void Send(std::string_view name, GLenum type, float x, float y, float z, float w);
 
+    bool Settle(ProgramStatus status);
+
     GLuint program_ = 0;
+    bool building_ = false;
+    bool failed_ = false;
     std::shared_ptr<UniformValues> values_;
     std::map<std::string, Uniform, std::less<>> locations_;
     unsigned lookups_ = 0;

@@ -8,8 +8,10 @@
 
 namespace vyrtest {
 
-std::string ValidateFragment(const std::string& source) {
-    char path[] = "/tmp/vyr_glsl_XXXXXX.frag";
+std::string ValidateGlsl(const std::string& source, const char* stage) {
+    const std::string kind = stage;
+    if (kind != "vert" && kind != "frag" && kind != "geom") return "unknown stage " + kind;
+    char path[] = "/tmp/vyr_glsl_XXXXXX.glsl";
     int fd = mkstemps(path, 5);
     if (fd < 0) return "cannot create a temporary file";
     close(fd);
@@ -17,7 +19,7 @@ std::string ValidateFragment(const std::string& source) {
         std::ofstream out(path, std::ios::binary);
         out << source;
     }
-    std::string cmd = std::string(VYR_GLSLANG_VALIDATOR) + " -S frag '" + path + "' 2>&1";
+    std::string cmd = std::string(VYR_GLSLANG_VALIDATOR) + " -S " + kind + " '" + path + "' 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     std::string output;
     if (pipe) {

@@ -43,8 +43,9 @@ inline const char* PassThroughSource() {
     return "\nvoid main()\n{\n\tfragColor = safePM( texture( inputTexture, i_uv ) );\n}\n";
 }
 
-// Runs glslangValidator over a fragment source; returns its output, or "" when
-// the text is valid.
-std::string ValidateFragment(const std::string& source);
+// Runs glslangValidator over a shader text of the given stage ("vert",
+// "frag", "geom"); returns its output, or "" when the text is valid.
+std::string ValidateGlsl(const std::string& source, const char* stage);
+inline std::string ValidateFragment(const std::string& source) { return ValidateGlsl(source, "frag"); }
 
 }  // namespace vyrtest

@@ -1,5 +1,8 @@
 // Every program the plugin builds compiles on the driver without a single
-// warning: hosts show the driver's compiler messages to their users.
+// warning (hosts show the driver's compiler messages to their users), and
+// every one of its texts passes the offline validator. The list is the one
+// an instance really builds: it starts every program it can need when it is
+// made, so the program registry holds them all.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,24 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "effects/brush/IMAG_Brush.h"
+#include "platform/gl/ProgramRegistry.h"
 #include "support/GlTestEnv.h"
-#include "vyr_glsl/blit.h"
-#include "vyr_glsl/debris_atlas.h"
+#include "support/InProcessRig.h"
+#include "support/TestEffect.h"
 #include "vyr_glsl/debris_render.h"
-#include "vyr_glsl/debris_sim.h"
-#include "vyr_glsl/debris_tiles.h"
-#include "vyr_glsl/inertia_lowpass.h"
-#include "vyr_glsl/input_copy.h"
-#include "vyr_glsl/mask_blur.h"
-#include "vyr_glsl/mask_field.h"
-#include "vyr_glsl/mask_smooth.h"
-#include "vyr_glsl/motion_field.h"
-#include "vyr_glsl/motion_history.h"
-#include "vyr_glsl/pass_vertex.h"
-#include "vyr_glsl/physics.h"
-#include "vyr_glsl/physics_gradients.h"
-#include "vyr_glsl/stabilise.h"
+#include "vyr_glsl/tiles_vertex.h"
 
 namespace {
 
@@ -82,8 +73,34 @@ std::vector<std::string> CompileAndListMessages(const std::string& vertex, const
     return out;
 }
 
+// What a program does, for the failure messages: its fragment text's first
+// comment line after the header, or its first line.
+std::string NameOf(const vyr::gl::ProgramSources& p, size_t index) {
+    const std::string& f = p.fragment;
+    size_t at = f.find("\n//");
+    std::string line = at == std::string::npos ? f.substr(0, f.find('\n')) : f.substr(at + 1, f.find('\n', at + 1) - at - 1);
+    return "program " + std::to_string(index) + " (" + line.substr(0, 80) + ")";
+}
+
+// Every program an instance builds, plus the debris render program holding
+// all nine shapes, which only a test asks for.
+std::vector<vyr::gl::ProgramSources> EveryProgram() {
+    vyrtest::InProcessRig rig(64, 36);
+    std::vector<vyr::gl::ProgramSources> programs = vyr::gl::RegisteredSourcesForTesting();
+    vyr::gl::ProgramSources generic;
+    generic.vertex = kGlsl_tiles_vertex;
+    generic.fragment = kGlsl_debris_render;
+    programs.push_back(generic);
+    return programs;
+}
+
 TEST(CompileWarnings, EveryProgramOfThePluginCompilesWithoutAMessage) {
     VYR_REQUIRE_GL();
+    const std::vector<vyr::gl::ProgramSources> programs = EveryProgram();
+    // The main and lean programs, the framework's passes and tile programs,
+    // and debris's programs, one per piece shape.
+    EXPECT_GE(programs.size(), 30u);
+
     // The host's own callback keeps only errors; this test wants everything
     // the compiler says, then hands the callback back.
     GLDEBUGPROC hostCallback = nullptr;
@@ -92,37 +109,21 @@ TEST(CompileWarnings, EveryProgramOfThePluginCompilesWithoutAMessage) {
     glGetPointerv(GL_DEBUG_CALLBACK_USER_PARAM, &hostUser);
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_TRUE);
     glDebugMessageCallback(&Collect, nullptr);
-
-    IMAG_Brush brush;
-    struct Program {
-        const char* name;
-        std::string vertex, fragment;
-    };
-    const std::string pass = kGlsl_pass_vertex;
-    const Program programs[] = {
-        {"main (brush)", brush.GetVertexShader(), brush.BuildFragmentSource(brush.GetFragmentShader())},
-        {"stabilise", pass, kGlsl_stabilise},
-        {"motion history", pass, kGlsl_motion_history},
-        {"mask field", pass, kGlsl_mask_field},
-        {"mask blur", pass, kGlsl_mask_blur},
-        {"mask smoothing", pass, kGlsl_mask_smooth},
-        {"motion field", pass, kGlsl_motion_field},
-        {"physics gradients", pass, kGlsl_physics_gradients},
-        {"physics", pass, kGlsl_physics},
-        {"inertia low-pass", pass, kGlsl_inertia_lowpass},
-        {"input copy", pass, kGlsl_input_copy},
-        {"blit", pass, kGlsl_blit},
-        {"debris simulation", pass, kGlsl_debris_sim},
-        {"debris atlas", pass, kGlsl_debris_atlas},
-        {"debris tiles", pass, kGlsl_debris_tiles},
-        {"debris render", pass, kGlsl_debris_render},
-    };
-    for (const Program& p : programs)
-        for (const std::string& m : CompileAndListMessages(p.vertex, p.fragment)) ADD_FAILURE() << p.name << ": " << m;
-
+    for (size_t i = 0; i < programs.size(); ++i)
+        for (const std::string& m : CompileAndListMessages(programs[i].vertex, programs[i].fragment))
+            ADD_FAILURE() << NameOf(programs[i], i) << ": " << m;
     glDebugMessageCallback(hostCallback, hostUser);
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_LOW, 0, nullptr, GL_FALSE);
     while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+TEST(CompileWarnings, EveryTextOfThePluginPassesTheOfflineValidator) {
+    VYR_REQUIRE_GL();
+    for (const vyr::gl::ProgramSources& p : EveryProgram()) {
+        EXPECT_EQ(vyrtest::ValidateGlsl(p.vertex, "vert"), "") << NameOf(p, 0) << ", vertex stage";
+        EXPECT_EQ(vyrtest::ValidateGlsl(p.fragment, "frag"), "") << NameOf(p, 0) << ", fragment stage";
+        if (!p.geometry.empty()) EXPECT_EQ(vyrtest::ValidateGlsl(p.geometry, "geom"), "") << NameOf(p, 0);
     }
 }
 

@@ -1,0 +1,174 @@
+// Every program is started when an instance is made, so no show frame waits
+// for the driver. Where the driver builds in the background (played here by
+// the hold seam) a feature whose program is not ready sits the frame out,
+// exactly as if it were off, and appears once the program is; where the
+// driver builds everything before answering, the instance rehearses each
+// look at instantiation and forgets it again, so the frames it then draws
+// are exactly those of an instance that never rehearsed.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fx/debris/Debris.h"
+#include "platform/gl/ProgramRegistry.h"
+#include "plugin/FrameClock.h"
+#include "support/InProcessRig.h"
+#include "support/Pictures.h"
+
+namespace {
+
+using vyrtest::InProcessRig;
+
+class ProgramsAtInstantiation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VYR_REQUIRE_GL();
+        vyr::FrameClock::SetDemoClockForTesting(1);
+    }
+    void TearDown() override {
+        vyr::gl::HoldProgramsForTesting(0);
+        vyr::gl::IgnoreParallelCompileForTesting(false);
+        FXBase::RehearseForTesting(-1);
+        vyr::FrameClock::SetDemoClockForTesting(-1);
+    }
+};
+
+// A performer-like figure that moves a little every frame, so that the
+// fields, debris and the reveal all have something to do.
+vyrhost::Image Moving(int w, int h, int frame) {
+    return vyrtest::Disc(w, h, 0.45f * w + 2.0f * frame, 0.5f * h, 0.3f * h, 2.0f);
+}
+
+// Index of the first differing byte's pixel, or -1.
+long FirstDifference(const vyrhost::Image& a, const vyrhost::Image& b) {
+    for (size_t k = 0; k < a.rgba.size() && k < b.rgba.size(); ++k)
+        if (a.rgba[k] != b.rgba[k]) return long(k / 4);
+    return a.rgba.size() == b.rgba.size() ? -1 : 0;
+}
+
+TEST_F(ProgramsAtInstantiation, AFeatureWhoseProgramIsNotReadySitsOutAndAppearsOnceReady) {
+    if (!vyr::gl::ParallelCompileInUse()) GTEST_SKIP() << "the driver offers no background compilation";
+    const int w = 160, h = 90;
+    // Every program started by this instance answers "building" to its first
+    // fourteen polls: one at its start, one at instantiation, then one or two a frame.
+    vyr::gl::HoldProgramsForTesting(14);
+    InProcessRig held(w, h);
+    vyr::gl::HoldProgramsForTesting(0);
+    ASSERT_TRUE(held.ok());
+    EXPECT_TRUE(held.fx().ProgramsBuilding());
+    EXPECT_FALSE(held.fx().Rehearsed()) << "the driver builds in the background: nothing to rehearse";
+    // Debris, the reveal and the reduced size, all at once.
+    for (const auto& [name, value] :
+         std::vector<std::pair<const char*, float>>{{"Material", 1.0f}, {"Debris", 1.0f}, {"Motion_Mode", 1.0f}, {"Render_Scale", 3.0f}})
+        held.Set(name, value);
+
+    // Each feature appears when its own programs are ready; the frames
+    // before any has are kept, to compare with the features switched off.
+    vyrhost::InputTexture input(w, h);
+    std::vector<vyrhost::Image> waiting;
+    bool anyOn = false;
+    int frame = 0;
+    for (; frame < 24 && held.fx().ProgramsBuilding(); ++frame) {
+        input.upload(Moving(w, h, frame));
+        ASSERT_EQ(held.Frame(input, frame / 60.0), FF_SUCCESS);
+        const auto view = held.fx().Inspect();
+        const bool scaled = view.renderScale < 1.0, reveal = view.historyRan,
+                   debris = held.fx().DebrisForTesting().CaptureTexture() != 0;
+        EXPECT_FALSE(anyOn && !(scaled || reveal || debris)) << "frame " << frame << ": a feature went off again";
+        anyOn = anyOn || scaled || reveal || debris;
+        if (!anyOn) waiting.push_back(held.output().read());
+    }
+    ASSERT_GE(waiting.size(), 4u) << "the programs were held for several frames, and no frame waited for them";
+    ASSERT_FALSE(held.fx().ProgramsBuilding());
+
+    // Once ready, every feature is on.
+    for (int more = 0; more < 3; ++more, ++frame) {
+        input.upload(Moving(w, h, frame));
+        ASSERT_EQ(held.Frame(input, frame / 60.0), FF_SUCCESS);
+    }
+    const auto view = held.fx().Inspect();
+    EXPECT_EQ(view.renderWidth, w / 2) << "the reduced size (drawn into the debris capture)";
+    EXPECT_TRUE(view.historyRan) << "the reveal";
+    EXPECT_NE(held.fx().DebrisForTesting().CaptureTexture(), 0u) << "debris";
+
+    // While they waited, the frames were those of the features switched off.
+    InProcessRig off(w, h);
+    ASSERT_TRUE(off.ok());
+    for (size_t k = 0; k < waiting.size(); ++k) {
+        input.upload(Moving(w, h, int(k)));
+        ASSERT_EQ(off.Frame(input, double(k) / 60.0), FF_SUCCESS);
+        const long at = FirstDifference(waiting[k], off.output().read());
+        EXPECT_EQ(at, -1) << "frame " << k << ": first difference at " << at % w << "," << at / w;
+    }
+}
+
+TEST_F(ProgramsAtInstantiation, TheRehearsalLeavesNoTraceInTheFramesThatFollow) {
+    const int w = 160, h = 90;
+    // The rehearsing instance is built as on a driver without background
+    // compilation; the other shares its programs and skips the rehearsal.
+    vyr::gl::IgnoreParallelCompileForTesting(true);
+    FXBase::RehearseForTesting(1);
+    InProcessRig rehearsed(w, h);
+    vyr::gl::IgnoreParallelCompileForTesting(false);
+    FXBase::RehearseForTesting(0);
+    InProcessRig plain(w, h);
+    ASSERT_TRUE(rehearsed.ok());
+    ASSERT_TRUE(plain.ok());
+    EXPECT_TRUE(rehearsed.fx().Rehearsed());
+    EXPECT_FALSE(rehearsed.fx().ProgramsBuilding());
+    EXPECT_FALSE(plain.fx().Rehearsed());
+
+    // The targets of features that may never be switched on are given back.
+    const auto made = rehearsed.fx().Inspect();
+    EXPECT_EQ(made.revealField, 0u);
+    EXPECT_EQ(made.lowRes, 0u);
+    EXPECT_FALSE(rehearsed.fx().DebrisForTesting().TargetsReady());
+    EXPECT_EQ(rehearsed.fx().DebrisForTesting().Clock(), 0.0f);
+
+    struct Look {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;  // on top of the previous look's
+        int frames;
+    };
+    const Look looks[] = {
+        {"defaults", {}, 4},
+        {"debris", {{"Material", 1.0f}, {"Debris", 1.0f}}, 8},
+        {"motion reveal", {{"Material", 0.0f}, {"Motion_Mode", 1.0f}}, 4},
+        {"Studio 3D", {{"Motion_Mode", 0.0f}, {"Studio_3D", 1.0f}}, 3},
+        {"50%", {{"Studio_3D", 0.0f}, {"Render_Scale", 3.0f}}, 3},
+    };
+    vyrhost::InputTexture input(w, h);
+    int frame = 0;
+    for (const Look& look : looks) {
+        for (const auto& [name, value] : look.settings) {
+            rehearsed.Set(name, value);
+            plain.Set(name, value);
+        }
+        for (int k = 0; k < look.frames; ++k, ++frame) {
+            input.upload(Moving(w, h, frame));
+            ASSERT_EQ(rehearsed.Frame(input, frame / 60.0), FF_SUCCESS);
+            ASSERT_EQ(plain.Frame(input, frame / 60.0), FF_SUCCESS);
+            const long at = FirstDifference(rehearsed.output().read(), plain.output().read());
+            EXPECT_EQ(at, -1) << look.name << ", frame " << k << ": first difference at " << at % w << "," << at / w;
+        }
+    }
+}
+
+TEST_F(ProgramsAtInstantiation, TheRehearsalCopesWithEveryViewportAHostMayGive) {
+    FXBase::RehearseForTesting(1);
+    vyr::gl::IgnoreParallelCompileForTesting(true);
+    // Odd, tiny and one-pixel sizes: the rehearsal runs at the viewport's size.
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1}, {9, 64}, {97, 33}}) {
+        InProcessRig rig(w, h);
+        ASSERT_TRUE(rig.ok()) << w << "x" << h;
+        EXPECT_TRUE(rig.fx().Rehearsed()) << w << "x" << h;
+        vyrhost::InputTexture input(w, h);
+        input.upload(vyrtest::Disc(w, h, 0.5f * w, 0.5f * h, 0.3f * std::min(w, h) + 1.0f));
+        EXPECT_EQ(rig.Frame(input, 0.0), FF_SUCCESS) << w << "x" << h;
+    }
+}
+
+}  // namespace
