@@ -22,6 +22,7 @@
 #include <cstring>
 #include <vector>
 
+#include "diagnostics/PassTimer.h"
 #include "fx/FXBase.h"
 
 namespace {
@@ -115,6 +116,7 @@ void FXBase::Rehearse() {
         glScissor(0, 0, kClip, kClip);
         glEnable(GL_SCISSOR_TEST);
         hostState_.KeepScissor(true);
+        vyr::diag::PassTimerHold(true);
         for (const Look& look : Looks()) {
             for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
             for (const auto& [name, value] : look.settings)
@@ -126,6 +128,7 @@ void FXBase::Rehearse() {
             }
             ProcessOpenGL(&record);
         }
+        vyr::diag::PassTimerHold(false);
         forceBig_ = false;
         hostState_.KeepScissor(false);
         glDisable(GL_SCISSOR_TEST);

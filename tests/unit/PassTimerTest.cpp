@@ -78,6 +78,24 @@ TEST_F(PassTimerTest, OffMakesNoQueryAndPrintsNothing) {
     EXPECT_EQ(Contents(out_), "");
 }
 
+TEST_F(PassTimerTest, HeldCallsAreNotTimedAndTheFirstLineStillFollowsThirtyTimedOnes) {
+    VYR_REQUIRE_GL();
+    vyr::diag::SetPassTimerForTesting(1);
+    vyr::diag::PassTimerHold(true);
+    for (int i = 0; i < 40; ++i) RenderCall();
+    vyr::diag::PassTimerHold(false);
+    vyr::diag::PassTimerSnapshot s = vyr::diag::PassTimerStateForTesting();
+    EXPECT_TRUE(s.on);
+    EXPECT_FALSE(s.queriesMade);
+    EXPECT_EQ(s.calls, 0);
+    for (int i = 0; i < 29; ++i) RenderCall();
+    EXPECT_EQ(Contents(out_), "");
+    RenderCall();
+    EXPECT_EQ(Lines(out_).size(), 1u);
+    s = vyr::diag::PassTimerStateForTesting();
+    EXPECT_TRUE(s.queriesMade);
+}
+
 TEST_F(PassTimerTest, TheFirstLineFollowsTheThirtiethCallAndThenEveryThirty) {
     VYR_REQUIRE_GL();
     vyr::diag::SetPassTimerForTesting(1);

@@ -4,6 +4,7 @@
 // a video or an animated preview; a contact sheet puts variations of one
 // parameter side by side; --list-params prints what the plugin tells a host
 // about its parameters.
+#include <cstdlib>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -117,6 +118,10 @@ public:
         // The plugin reads this when it loads: its animation clock then follows
         // the time we send instead of the wall clock, so renders are repeatable.
         platform::SetEnvironment("FX_DEMO_CLOCK", "1");
+        // An offline render has no show frames to keep free of compile
+        // stalls, so instances skip the rehearsal they make for a live host
+        // (unless the caller's environment says otherwise).
+        if (!std::getenv("FX_NO_REHEARSAL")) platform::SetEnvironment("FX_NO_REHEARSAL", "1");
         context_ = std::make_unique<GlContext>();
         if (!context_->ok()) {
             error = "cannot create an OpenGL context: " + context_->error();
