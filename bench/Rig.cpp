@@ -703,6 +703,18 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     set(a, "Volume_3D", 0.0f);
     event(a, "Studio 3D and Volume 3D off");
 
+    // Settings a VJ changes less often in a show.
+    set(a, "Edge_Smooth", 0.0f);
+    event(a, "Edge_Smooth 0 (no stabilisation)");
+    set(a, "Edge_Smooth", 0.8f);
+    set(a, "Mask_Source", 1.0f);
+    event(a, "Mask_Source \"Luma Key\"");
+    set(a, "Mask_Source", 0.0f);
+    set(a, "Scope", 0.0f);
+    event(a, "Scope \"Full Frame\"");
+    set(a, "Scope", 1.0f);
+    event(a, "Scope \"Person\"");
+
     // A resize: the host's framebuffer and inputs change size, the instance
     // is told, and back.
     const int rw = width * 5 / 4, rh = height * 5 / 4;

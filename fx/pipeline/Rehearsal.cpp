@@ -54,6 +54,8 @@ std::vector<Look> Looks() {
         {{{"Motion_Mode", 1.0f}}},     // the motion history and the reveal
         {{{"Render_Scale", 3.0f}}},    // "50%": the reduced target, the upscale, stabilisation between sizes
         {{{"Edge_Smooth", 0.0f}}},     // no stabilisation: the host's input straight
+        {{{"Scope", 0.0f}}},           // "Full Frame": no tiles to skip, drawn straight into the host's framebuffer
+        {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}},  // the same with the main program
         {{}, true},                    // the big-output inertia pass
     };
     // Every material: one render program per piece shape.
