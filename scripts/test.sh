@@ -16,21 +16,34 @@ WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 SAN_BUILD_DIR=${SAN_BUILD_DIR:-build-san}
 export BUILD_DIR
 
+# Each phase's time, so that a slow CI run shows where the minutes went.
+phase_start=$SECONDS
+took() {
+  echo "scripts/test.sh: $1 took $((SECONDS - phase_start)) s" >&2
+  phase_start=$SECONDS
+}
+
 scripts/setup.sh --windows --wine --sanitize
+took "setup"
 
 failed=()
 # The Windows DLL first: the Linux suite reads its tables.
 win_built=1
 BUILD_DIR=$WIN_BUILD_DIR scripts/build-windows.sh --all || { win_built=0; failed+=("Windows build"); }
+took "Windows build"
 
 if scripts/build.sh -DVYR_WINDOWS_DLL="$(realpath -m "$WIN_BUILD_DIR")/Vyr_Brush.dll"; then
+  took "Linux build"
   (cd "$BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("Linux suite")
+  took "Linux suite"
 else
   failed+=("Linux build")
 fi
 
 if BUILD_DIR=$SAN_BUILD_DIR scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVYR_FUZZ=ON; then
+  took "sanitized build"
   (cd "$SAN_BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("sanitized suite")
+  took "sanitized suite"
 else
   failed+=("sanitized build")
 fi
@@ -40,5 +53,6 @@ if [ ${#failed[@]} -gt 0 ]; then
 fi
 if [ $win_built -eq 1 ]; then
   (cd "$WIN_BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("Windows suite")
+  took "Windows suite"
 fi
 [ ${#failed[@]} -eq 0 ]
