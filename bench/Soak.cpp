@@ -825,6 +825,13 @@ Report Soak::Measure(double seconds) {
         }
     }
 
+    // The fixed set skips the rehearsal instances make at instantiation:
+    // with every instance released, each context would compile every program
+    // again for it, seconds per report, and what it leaves behind is already
+    // measured through the random automation's instances, which rehearse.
+    const char* given = std::getenv("FX_NO_REHEARSAL");
+    const std::string before = given ? given : "";
+    setenv("FX_NO_REHEARSAL", "1", 1);
     for (int side = 0; side < kSides; ++side) {
         for (int k = 0; k < kSetInstances[side]; ++k) {
             Instance in;
@@ -836,6 +843,10 @@ Report Soak::Measure(double seconds) {
             sides_[side].instances.push_back(in);
         }
     }
+    if (given)
+        setenv("FX_NO_REHEARSAL", before.c_str(), 1);
+    else
+        unsetenv("FX_NO_REHEARSAL");
     for (int f = 0; f < kSetFrames; ++f) {
         for (int side = 0; side < kSides; ++side) {
             Use(side);
