@@ -10,8 +10,10 @@
 // set-up to take time: it runs the real frame code at the host's viewport
 // size (so every target has the size, and every draw the state, of the
 // show's frames) with the scissor test on, which costs the rasterizer almost
-// nothing and changes none of the compiled code. Afterwards every target is
-// released and every value a frame carries to the next is reset, so the
+// nothing and changes none of the compiled code, and ends with one whole
+// frame. Afterwards the targets of every frame are cleared (the first frame
+// would make them anyway), those of features that may never be switched on
+// are released, and every value a frame carries to the next is reset, so the
 // first show frame starts exactly as an instance's first frame always did.
 //
 // It runs only where the driver built every program before answering (no
