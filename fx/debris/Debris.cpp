@@ -200,7 +200,10 @@ bool Debris::Prepare(int w, int h) {
     if (w <= 0 || h <= 0) return false;
     if (!programsStarted_) StartPrograms();
     if (programsFailed_) return false;
-    if (!ProgramsReady() && (PollPrograms(), !ProgramsReady())) return false;
+    if (!ProgramsReady()) {
+        PollPrograms();  // never waits: debris sits this frame out until they are ready
+        if (!ProgramsReady()) return false;
+    }
     if (!AcquireScratchTarget(captureSlot_, w, h)) return false;
     const bool ready = TargetsReady();
     if (ready && w == captureWidth_ && h == captureHeight_) return true;
