@@ -91,6 +91,16 @@ void FXBase::ReleaseTargets() {
     vyr::ReleaseScratchTarget(lowResSlot_);
     debris_.ReleaseTargets();
     vyr::diag::PerfRelease(perf_);
+    ReleaseMemoryTargets();
+
+    fieldWidth_ = fieldHeight_ = 0;
+    stabWidth_ = stabHeight_ = 0;
+    lowResWidth_ = lowResHeight_ = 0;
+    tileColumns_ = tileRows_ = 0;
+    stabRanLastFrame_ = historyRanLastFrame_ = false;
+}
+
+void FXBase::ReleaseMemoryTargets() {
     for (auto& t : echoTargets_) t.Release();
     statePair_.Release();
     preTarget_.Release();
@@ -100,12 +110,6 @@ void FXBase::ReleaseTargets() {
     stateWidth_ = stateHeight_ = 0;
     lastStateTime_ = -1.0;
     preWidth_ = preHeight_ = 0;
-
-    fieldWidth_ = fieldHeight_ = 0;
-    stabWidth_ = stabHeight_ = 0;
-    lowResWidth_ = lowResHeight_ = 0;
-    tileColumns_ = tileRows_ = 0;
-    stabRanLastFrame_ = historyRanLastFrame_ = false;
 }
 
 void FXBase::RestoreHostViewport(const Frame& f) const {

@@ -179,7 +179,6 @@ private:
     void StartPrograms();
     bool WaitFramePrograms();  // false: instantiation fails
     bool PollPrograms();       // true once none is still building
-    void WaitAllPrograms();
     void FreePrograms();
 
     // The rehearsal (fx/pipeline/Rehearsal.cpp): one clipped off-screen frame
@@ -189,6 +188,8 @@ private:
     void ForgetFrames();
     // Every target and what the frames kept, as before the first frame.
     void ReleaseTargets();
+    // The memory passes' targets and their bookkeeping.
+    void ReleaseMemoryTargets();
 
     // Frame steps, each in the file named for it under fx/pipeline/.
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
@@ -250,7 +251,6 @@ private:
     vyr::gl::Shader smoothProgram_, inertiaProgram_, historyProgram_, blitProgram_, physicsGradProgram_;
     bool programsBuilding_ = false;
     bool rehearsed_ = false;
-    bool rehearsing_ = false;
     bool forceBig_ = false;  // the rehearsal's frame of the big-output passes
 
     // Field targets (field size).

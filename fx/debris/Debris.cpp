@@ -141,15 +141,6 @@ bool Debris::PollPrograms() {
     return settled;
 }
 
-void Debris::WaitPrograms() {
-    simProgram_.Wait();
-    for (gl::Shader& p : renderPrograms_) p.Wait();
-    atlasProgram_.Wait();
-    copyProgram_.Wait();
-    tilesProgram_.Wait();
-    PollPrograms();
-}
-
 // A set that failed part-way keeps the targets it made (a failure only costs
 // this frame); the next attempt makes just the missing ones. Debris is never
 // active on an incomplete set, because Prepare checks all ten every frame, and

@@ -43,11 +43,10 @@ public:
 
     // Starts building every debris program without waiting for any (the
     // plugin does this at instantiation); PollPrograms advances them without
-    // blocking and is true once none is still building; WaitPrograms blocks.
-    // A failure keeps debris off until Clean.
+    // blocking and is true once none is still building. A failure keeps
+    // debris off until Clean.
     void StartPrograms();
     bool PollPrograms();
-    void WaitPrograms();
 
     // Gets everything a debris frame needs at render size w x h: the programs
     // (started here if nobody started them; no frame waits for them), the

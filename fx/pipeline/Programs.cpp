@@ -96,14 +96,6 @@ bool FXBase::PollPrograms() {
     return settled;
 }
 
-void FXBase::WaitAllPrograms() {
-    for (vyr::gl::Shader* s : {&leanProgram_, &tileCellsProgram_, &tileReachProgram_, &tileClearProgram_,
-                               &copyMainProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_})
-        if (s->IsBuilding()) s->Wait();
-    debris_.WaitPrograms();
-    programsBuilding_ = false;
-}
-
 void FXBase::FreePrograms() {
     for (vyr::gl::Shader* s :
          {&leanProgram_, &tileCellsProgram_, &tileReachProgram_, &tileClearProgram_, &copyMainProgram_, &maskProgram_,

@@ -174,17 +174,9 @@ void FXBase::ForgetFrames() {
     vyr::ReleaseScratchTarget(lowResSlot_);
     lowResWidth_ = lowResHeight_ = 0;
     debris_.Forget();
-    for (auto& t : echoTargets_) t.Release();
-    statePair_.Release();
-    preTarget_.Release();
-    echoWidth_ = echoHeight_ = 0;
-    echoWrite_ = 0;
-    lastCapture_ = -1.0;
+    ReleaseMemoryTargets();
     for (double& t : captureTimes_) t = 0.0;
-    stateWidth_ = stateHeight_ = 0;
-    lastStateTime_ = -1.0;
     stateDt_ = 1.0f / 60.0f;
-    preWidth_ = preHeight_ = 0;
     vyr::diag::PerfRelease(perf_);
 
     fieldWarm_ = motionWarm_ = physicsWarm_ = stabWarm_ = historyWarm_ = vyr::WarmUp();

@@ -123,7 +123,9 @@ TEST(CompileWarnings, EveryTextOfThePluginPassesTheOfflineValidator) {
     for (const vyr::gl::ProgramSources& p : EveryProgram()) {
         EXPECT_EQ(vyrtest::ValidateGlsl(p.vertex, "vert"), "") << NameOf(p, 0) << ", vertex stage";
         EXPECT_EQ(vyrtest::ValidateGlsl(p.fragment, "frag"), "") << NameOf(p, 0) << ", fragment stage";
-        if (!p.geometry.empty()) EXPECT_EQ(vyrtest::ValidateGlsl(p.geometry, "geom"), "") << NameOf(p, 0);
+        if (!p.geometry.empty()) {
+            EXPECT_EQ(vyrtest::ValidateGlsl(p.geometry, "geom"), "") << NameOf(p, 0);
+        }
     }
 }
 
