@@ -183,6 +183,7 @@ struct Rig::Impl {
     int copies = 0;
     CopyFloor floor;
     std::map<std::pair<int, int>, double> floorMs;
+    vyrhost::InputKind inputKind;
 
     std::unique_ptr<Copy> Load(const std::string& tag, bool passTimes, int slot, std::string& error,
                                const std::string& from = "") {
@@ -252,7 +253,7 @@ struct Rig::Impl {
         // Eight poses 50 ms apart, played forwards and backwards: the body
         // always moves, as the motion field and debris need, without a jump.
         for (int k = 0; k < 8; ++k) {
-            auto t = std::make_unique<vyrhost::InputTexture>(w, h);
+            auto t = std::make_unique<vyrhost::InputTexture>(w, h, 0, 0, inputKind);
             t->upload(vyrhost::RenderPerformer(w, h, 1.0 + 0.05 * k));
             scene->inputs.push_back(std::move(t));
         }
@@ -569,6 +570,16 @@ double Rig::CopyFloorMs(int width, int height) {
 
 const std::map<std::pair<int, int>, double>& Rig::CopyFloors() const { return impl_->floorMs; }
 
+void Rig::SetInputKind(int format, int wrap) {
+    impl_->inputKind.format = vyrhost::InputKind::Format(format);
+    impl_->inputKind.wrap = vyrhost::InputKind::Wrap(wrap);
+}
+
+std::string Rig::InputKindName() const {
+    return std::string(vyrhost::FormatName(impl_->inputKind.format)) + ", " +
+           vyrhost::WrapName(impl_->inputKind.wrap) + " wrap";
+}
+
 StartupSample Rig::MeasureStartup(int width, int height) {
     Impl& r = *impl_;
     StartupSample s;
@@ -629,6 +640,7 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     t.width = width;
     t.height = height;
     t.rehearsed = rehearse;
+    t.input = InputKindName();
     // Read by the plugin at each instantiation.
     if (rehearse)
         unsetenv("FX_NO_REHEARSAL");

@@ -122,6 +122,7 @@ struct TimelineEvent {
 };
 struct TimelineResult {
     int width = 0, height = 0;
+    std::string input;  // the input texture's format and wrap mode, as the host made it
     bool rehearsed = true;
     double instantiateMs = 0;        // the first instantiate call, glFinish after it
     double secondInstantiateMs = 0;  // the second instance's, on the same context
@@ -153,6 +154,11 @@ public:
     // Median frame times of `config` on the built plugin and on the other
     // build, frames alternating.
     VersusMeasurement MeasureVersus(int width, int height, const Config& config, int warmup, int frames);
+
+    // How the host makes its input textures from now on (default: RGBA8,
+    // clamp-to-edge); scenes already made keep theirs.
+    void SetInputKind(int format, int wrap);
+    std::string InputKindName() const;
 
     // The copy floor at width x height in milliseconds, measured once per size
     // with the benchmarks' own input.

@@ -14,7 +14,7 @@ double Stall(const TimelineEvent& e) { return std::max(0.0, e.eventMs - e.steady
 std::string TimelineReport(const TimelineResult& with, const TimelineResult& without) {
     std::ostringstream o;
     char line[512];
-    o << "## Show timeline at " << with.width << "x" << with.height << "\n\n"
+    o << "## Show timeline at " << with.width << "x" << with.height << ", input " << with.input << "\n\n"
       << "A fresh copy of the plugin (Mesa's shader disk cache off), one instance meeting the events of a show in "
          "turn; each event's frame with the GPU idle before and finished after, against the median of the "
       << with.steadyFrames

@@ -27,6 +27,10 @@
 //                        meets the events of a show, each event's frame set
 //                        against the steady frames after it, once with the
 //                        plugin's rehearsal and once without (TimelineReport.h)
+//   --vyr_input=FORMAT   the host's input textures: RGBA8 (default), RGBA16F,
+//                        RGBA32F or SRGB8_ALPHA8
+//   --vyr_wrap=WRAP      their wrap mode: clamp-to-edge (default), repeat,
+//                        mirrored-repeat, or default (none set: GL's repeat)
 // The summary goes to standard output after Google Benchmark's table, or to
 // standard error when --benchmark_format asks for JSON or CSV.
 #include <benchmark/benchmark.h>
@@ -48,6 +52,7 @@
 #include "bench/Rig.h"
 #include "bench/Soak.h"
 #include "bench/TimelineReport.h"
+#include "tools/host/HeadlessHost.h"
 
 using namespace vyrbench;
 
@@ -545,6 +550,7 @@ int main(int argc, char** argv) {
     bool consoleFormat = true;
     SoakOptions soak;
     int timelineWidth = 0, timelineHeight = 0;
+    vyrhost::InputKind input;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         // With JSON or CSV on standard output the summary must not join it.
@@ -563,6 +569,17 @@ int main(int argc, char** argv) {
             if (std::sscanf(v, "%dx%d", &timelineWidth, &timelineHeight) != 2 || timelineWidth < 16 ||
                 timelineHeight < 16 || timelineWidth > 8192 || timelineHeight > 8192) {
                 std::fprintf(stderr, "vyr_bench: --vyr_timeline takes a size such as 640x360, not \"%s\"\n", v);
+                return 2;
+            }
+        } else if (const char* v = OptionValue(argv[i], "--vyr_input")) {
+            if (!vyrhost::ParseFormat(v, input.format)) {
+                std::fprintf(stderr, "vyr_bench: --vyr_input takes RGBA8, RGBA16F, RGBA32F or SRGB8_ALPHA8, not \"%s\"\n", v);
+                return 2;
+            }
+        } else if (const char* v = OptionValue(argv[i], "--vyr_wrap")) {
+            if (!vyrhost::ParseWrap(v, input.wrap)) {
+                std::fprintf(stderr,
+                             "vyr_bench: --vyr_wrap takes clamp-to-edge, repeat, mirrored-repeat or default, not \"%s\"\n", v);
                 return 2;
             }
         } else if (const char* v = OptionValue(argv[i], "--vyr_soak")) {
@@ -598,6 +615,7 @@ int main(int argc, char** argv) {
         rig.Shutdown();
         return 1;
     }
+    rig.SetInputKind(input.format, input.wrap);
     if (!versusPlugin.empty() && !rig.LoadBefore(versusPlugin)) {
         std::fprintf(stderr, "vyr_bench: %s\n", rig.Error().c_str());
         rig.Shutdown();

@@ -4,6 +4,7 @@
 
 #include "diagnostics/PassTimer.h"
 #include "fx/pipeline/FrameMath.h"
+#include "platform/os/Platform.h"
 #include "plugin/ParamUniforms.h"
 
 FXBase::FXBase() = default;
@@ -37,21 +38,22 @@ float FXBase::ParamValue(const char* name, float fallback) const {
 
 float FXBase::BarPhase() const { return vyr::ShaderSafe(GetBarPhase()); }
 
-bool FXBase::LeanFrame() const {
-    if (neverLean_ || !leanProgram_.IsReady()) return false;
-    if (GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) return false;
-    // While the reveal's program is not ready the reveal sits out.
-    if (motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f &&
-        historyProgram_.IsReady())
-        return false;
-    for (const LeanCondition& c : leanConditions_)
-        if (ParamValue(c.param.c_str(), 0.0f) > c.threshold) return false;
-    return true;
-}
-
-vyr::gl::Shader& FXBase::FrameProgram() { return LeanFrame() ? leanProgram_ : MainShader(); }
+vyr::gl::Shader& FXBase::FrameProgram() { return plan_.lean ? leanProgram_ : MainShader(); }
 
 bool FXBase::Init() {
+    // A diagnostic switch: every frame does all the work as written, none of
+    // the cheaper paths that draw the same picture (the lean program, tile
+    // skipping, the per-shape debris programs and their tile lists).
+    if (vyr::os::EnvSwitchOn("FX_FULL_WORK")) {
+        neverLean_ = neverSkipTiles_ = true;
+        debris_.UseGenericRenderForTesting(true);
+        debris_.DisableTilesForTesting(true);
+    }
+    // The host's input is read through a sampler of our own on the units
+    // where a pass can bind it: unit 0 (every pass's input) and the reveal
+    // unit, which holds the stage input while the reveal has no field yet.
+    if (!inputSampler_.Create()) return false;
+    hostState_.SetInputSampler(inputSampler_.Id(), (1u << 0) | (1u << 6));
     // Programs only: every render target is made by the first frame that
     // needs it (or by the rehearsal, which forgets them again).
     StartPrograms();
@@ -68,6 +70,9 @@ bool FXBase::Init() {
 void FXBase::Clean() {
     FreePrograms();
     ReleaseTargets();
+    hostState_.SetInputSampler(0, 0);
+    inputSampler_.Release();
+    plan_ = vyr::FramePlan();
     rehearsed_ = false;
 }
 
@@ -116,61 +121,27 @@ void FXBase::RestoreHostViewport(const Frame& f) const {
     glViewport(f.hostViewport[0], f.hostViewport[1], f.hostViewport[2], f.hostViewport[3]);
 }
 
-uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
-    if (!record || record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0])
-        return FF_FAIL;
-    Frame f;
-    f.input = record->inputTextures[0];
-    if (programsBuilding_) programsBuilding_ = !PollPrograms();
-
-    // The host's framebuffer and viewport, put back after every pass; the
-    // plugin's own passes run in a clean state whatever the host left on.
-    // Sampler objects matter only on the units our programs sample: 0 to 7
-    // in every pass, the tile map and the inertia field, and the memory
-    // passes' results where the effect uses them.
-    unsigned units = 0xFFu | (1u << kTileMapUnit) | (1u << 15);
-    if (usesState) units |= 1u << 8;
-    if (echoCount > 0) units |= 0xFu << 9;
-    hostState_.Capture(units);
-    hostState_.UseOwnState();
-    // Every pass draws the same quad: bound once for the frame.
-    const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
-    f.hostFbo = hostState_.DrawFramebuffer();
-    glGetIntegerv(GL_VIEWPORT, f.hostViewport);
-
-    const FFGLViewportStruct& viewport = GetViewport();
-    if (!PrepareFieldTargets(vyr::FieldHeight(viewport.width, viewport.height), f.hostFbo)) {
-        hostState_.Restore();
+uint32_t FXBase::Render(ProcessOpenGLStruct*) {
+    // Everything was decided by PlanFrame, before the shell sent the frame's
+    // program its uniforms; the passes below only carry the plan out.
+    if (!plan_.drawable) {
+        if (hostStateTaken_) hostState_.Restore();
+        hostStateTaken_ = false;
         return FF_FAIL;
     }
-
-    const auto scope = GetParam("Scope");
-    f.maskMode = (scope && scope->GetValue() < 0.5f) ? 2.0f : ParamValue("Mask_Source", 0.0f);
-    f.lumaKey = ParamValue("Luma_Key", 0.12f);
-
-    const int vw = f.hostViewport[2], vh = f.hostViewport[3];
-    vyr::diag::PerfFrameBegin(perf_);
-    const auto renderScale = GetParam("Render_Scale");
-    f.scale = vyr::RenderScale(renderScale != nullptr, renderScale ? renderScale->GetValue() : 0.0f, vw, vh);
-    if (!blitProgram_.IsReady()) f.scale = 1.0;  // no upscale yet: drawn at full size
-    f.renderWidth = vyr::RenderSide(vw, f.scale);
-    f.renderHeight = vyr::RenderSide(vh, f.scale);
-    f.big = (forceBig_ || vyr::IsBigOutput(genericInertia, f.renderWidth, f.renderHeight)) && inertiaProgram_.IsReady();
-    f.maxU = f.input->HardwareWidth ? float(f.input->Width) / float(f.input->HardwareWidth) : 1.0f;
-    f.maxV = f.input->HardwareHeight ? float(f.input->Height) / float(f.input->HardwareHeight) : 1.0f;
+    Frame f;
+    static_cast<vyr::FramePlan&>(f) = plan_;
     f.stageInput = f.input->Handle;
-    f.lean = LeanFrame();  // as the shell chose the program it bound
+    // Every pass draws the same quad: bound once for the frame.
+    const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
+    const int vw = f.viewportWidth, vh = f.viewportHeight;
+    vyr::diag::PerfFrameBegin(perf_);
 
     // "stab": steady the keyed edge before anything reads the input.
     vyr::diag::PassTimerBegin(vyr::diag::kPassStab);
-    f.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
     f.amin = vyr::SmoothingRate(f.edgeSmooth, frameDt_);
-    const bool revealAsked = motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
-    f.reveal = revealAsked && historyProgram_.IsReady();
-    f.revealWaits = revealAsked && !f.reveal;
-    f.person = !scope || scope->GetValue() >= 0.5f;
     stabRanThisFrame_ = false;
-    if ((f.person && f.edgeSmooth > 0.001f) || f.reveal) {
+    if (f.stabilise) {
         RunStabilisation(f);
     } else {
         stabRanLastFrame_ = false;
@@ -182,7 +153,6 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
     RunMaskField(f);
     if (motionParams) RunMotionField(f);
     frameDt_ = vyr::FrameStep(GetHostTime(), lastPhysicsTime_);
-    f.inertia = ParamValue("Inertia", 1.0f);
     RunBodyPhysics(f);
     if (f.big && f.inertia > 0.0f && inertiaTarget_.Exists()) RunInertiaLowPass(f);
     RestoreHostViewport(f);
@@ -198,14 +168,15 @@ uint32_t FXBase::Render(ProcessOpenGLStruct* record) {
 
     // "main", "blit" and "debris".
     vyr::diag::PassTimerBegin(vyr::diag::kPassMain);
-    const AfterMain after = RunMainPass(f);
+    RunMainPass(f);
     vyr::diag::PassTimerBegin(vyr::diag::kPassBlit);
-    if (after == AfterMain::kBlit) RunBlit(f);
-    if (after == AfterMain::kCopy) RunCopy(f);
+    if (f.destination == vyr::MainDestination::kLowRes) RunBlit(f);
+    if (f.destination == vyr::MainDestination::kFullSize) RunCopy(f);
     vyr::diag::PassTimerBegin(vyr::diag::kPassDebris);
-    if (f.debris) RunDebris(f);
+    if (f.destination == vyr::MainDestination::kDebris) RunDebris(f);
 
     hostState_.Restore();
+    hostStateTaken_ = false;
     vyr::diag::PassTimerReport();
     vyr::diag::PerfFrameEnd(perf_, vw, vh, f.scale);
     last_ = f;
@@ -236,6 +207,8 @@ FXBase::Inspection FXBase::Inspect() {
     i.historyRan = historyRanLastFrame_;
     i.lean = last_.lean;
     i.tiles = last_.tiles;
+    i.destination = last_.destination;
+    i.revealSitsOut = last_.revealSitsOut;
     i.frameDt = frameDt_;
     i.beatClock = beatClock_;
     i.amin = last_.amin;

@@ -11,10 +11,12 @@
 
 #include "diagnostics/PerfLog.h"
 #include "fx/debris/Debris.h"
+#include "fx/pipeline/FramePlan.h"
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
 #include "fx/pipeline/ScratchPool.h"
 #include "platform/ffglqs/Effect.h"
+#include "platform/gl/Sampler.h"
 
 class FXBase : public ffglqs::Effect {
 public:
@@ -22,9 +24,13 @@ public:
     ~FXBase() override;
 
     bool Init() override;
+    // Decides the frame (fx/pipeline/FramePlan.cpp) before the shell sends
+    // the frame's program its uniforms.
+    void PlanFrame(ProcessOpenGLStruct* frame) override;
     uint32_t Render(ProcessOpenGLStruct* frame) override;
     void Clean() override;
-    // The lean program while every look it leaves out is off, else the main one.
+    // The program the plan chose: the lean one while every look it leaves
+    // out is off, else the main one.
     vyr::gl::Shader& FrameProgram() override;
 
     // Points where an effect can add work to the frame; empty here.
@@ -53,6 +59,8 @@ public:
         double renderScale;
         bool bigOutput, stabRan, historyRan;
         bool lean, tiles;  // drawn with the lean program; empty tiles skipped
+        vyr::MainDestination destination;
+        bool revealSitsOut;  // the reveal was asked for and sat out (its program or targets not ready)
         float frameDt, beatClock, amin;
         // Memory passes.
         int echoWidth, echoHeight, echoWrite;
@@ -140,27 +148,10 @@ protected:
     int preFixedHeight = 0;
 
 private:
-    // Values one frame passes from step to step.
-    struct Frame {
-        const FFGLTextureStruct* input = nullptr;
-        GLuint hostFbo = 0;
-        GLint hostViewport[4] = {0, 0, 0, 0};
-        GLuint stageInput = 0;
-        float maxU = 1.0f, maxV = 1.0f;
-        double scale = 1.0;
-        int renderWidth = 0, renderHeight = 0;
-        bool big = false;
-        float edgeSmooth = 0.0f;
-        float amin = 1.0f;
-        bool reveal = false;
-        bool person = true;
-        float maskMode = 0.0f;
-        float lumaKey = 0.12f;
-        float inertia = 1.0f;
-        bool debris = false;  // the main pass drew into the debris capture target
-        bool lean = false;    // drawn with the lean program
-        bool tiles = false;   // the tile map is valid: the main pass skips its empty tiles
-        bool revealWaits = false;  // the reveal is asked for but its program is not ready
+    // The frame's plan and the values its passes hand on to each other.
+    struct Frame : vyr::FramePlan {
+        GLuint stageInput = 0;  // the stabilised input, or the host's texture
+        float amin = 1.0f;      // this frame's smoothing rate
     };
 
     vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
@@ -171,6 +162,18 @@ private:
     // The host's bar phase as the effect programs' phase uniform has it.
     float BarPhase() const;
     bool StartPassProgram(vyr::gl::Shader& program, const char* fragment);
+
+    // The plan's decisions (fx/pipeline/FramePlan.cpp).
+    bool LeanFrame(const vyr::FramePlan& p) const;
+    // Makes the stabilisation's targets for the plan's stage size (and the
+    // reveal's, when it runs); false when they cannot be had this frame.
+    bool PrepareStabilisationTargets(vyr::FramePlan& p);
+    bool PrepareRevealTargets(const vyr::FramePlan& p);
+    // Whether the frame can skip empty tiles as far as the effect, the looks
+    // and the programs go, with the tile map's targets made; reach and level
+    // for the tile map pass.
+    bool TilesPossible(const vyr::FramePlan& p);
+    vyr::MainDestination ChooseDestination(vyr::FramePlan& p, bool tilesPossible);
 
     // Programs (fx/pipeline/Programs.cpp). Every program the effect can need
     // is started at instantiation; the passes every frame runs are waited
@@ -193,8 +196,6 @@ private:
 
     // Frame steps, each in the file named for it under fx/pipeline/.
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
-    // Both targets of a new pair to transparent black (clears ignore the viewport).
-    void ClearPair(vyr::TargetPair& pair, const Frame& f);
     void ReleasePhysicsFramebuffers();
     void RunStabilisation(Frame& f);
     void RunMotionHistory(Frame& f);
@@ -202,12 +203,9 @@ private:
     void RunMotionField(Frame& f);
     void RunBodyPhysics(Frame& f);
     void RunInertiaLowPass(Frame& f);
-    // What must follow the main pass to reach the host's framebuffer.
-    enum class AfterMain { kNothing, kBlit, kCopy };
-    AfterMain RunMainPass(Frame& f);
-    // The tile map for this frame's main pass; false when tiles cannot be
-    // skipped this frame (then every tile is drawn).
-    bool PrepareTileMap(Frame& f);
+    void RunMainPass(Frame& f);
+    // The tile map for this frame's main pass, as the plan sized it.
+    void RunTileMap(Frame& f);
     // With the main pass's target bound and cleared: depth on the tiles that
     // can show something, and the depth test set to let only those through.
     void MarkDrawnTiles(Frame& f);
@@ -242,7 +240,13 @@ private:
     std::vector<LeanCondition> leanConditions_;
     vyr::gl::Shader leanProgram_;
     bool neverLean_ = false;
-    bool LeanFrame() const;
+
+    // This frame's plan (valid from PlanFrame to the next PlanFrame), and
+    // whether PlanFrame took over the host's state (Render gives it back).
+    vyr::FramePlan plan_;
+    bool hostStateTaken_ = false;
+    // The sampler the host's input is read through.
+    vyr::gl::Sampler inputSampler_;
 
     // Programs.
     vyr::gl::Shader maskProgram_, blurProgram_, motionProgram_, physicsProgram_, stabiliseProgram_;
@@ -286,6 +290,7 @@ private:
     vyr::ScratchSlot fullSlot_;
     vyr::gl::RenderTarget tileCells_, tileMap_;
     int tileColumns_ = 0, tileRows_ = 0;
+    float tileReachX_ = 0.0f, tileReachY_ = 0.0f, tileLevel_ = 0.0f;  // this frame's, from the plan
 
     // Output.
     vyr::Debris debris_;
@@ -301,5 +306,5 @@ private:
 
     vyr::HostGlState hostState_;
     vyr::diag::PerfState perf_;
-    Frame last_;  // the previous frame's values, for Inspect()
+    Frame last_;  // the previous frame's plan and values, for Inspect()
 };

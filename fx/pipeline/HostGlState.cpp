@@ -43,8 +43,8 @@ void HostGlState::Capture(unsigned units) {
     glGetBooleanv(GL_COLOR_WRITEMASK, colourMask_);
     for (GLboolean m : colourMask_)
         if (!m) hostClean_ = false;
-    anySampler_ = false;
     gl::BeginUnitTracking();
+    units |= inputUnits_;
     for (int unit = 0; unit < kUnits; ++unit) {
         samplers_[unit] = 0;
         if (!(units & (1u << unit))) continue;
@@ -52,15 +52,16 @@ void HostGlState::Capture(unsigned units) {
         GLint sampler = 0;
         glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
         samplers_[unit] = GLuint(sampler);
-        if (sampler) anySampler_ = true;
     }
     gl::ActivateUnit(0);
 }
 
 void HostGlState::UseOwnState() {
-    if (anySampler_) {
-        for (int unit = 0; unit < kUnits; ++unit)
-            if (samplers_[unit]) glBindSampler(GLuint(unit), 0);
+    for (int unit = 0; unit < kUnits; ++unit) {
+        if (inputUnits_ & (1u << unit))
+            glBindSampler(GLuint(unit), inputSampler_);
+        else if (samplers_[unit])
+            glBindSampler(GLuint(unit), 0);
     }
     if (!hostClean_) {
         for (int i = 0; i < kCapCount; ++i)
@@ -101,10 +102,8 @@ void HostGlState::Restore() {
             if (enabled_[i]) SetCap(kCaps[i], GL_TRUE);
         glColorMask(colourMask_[0], colourMask_[1], colourMask_[2], colourMask_[3]);
     }
-    if (anySampler_) {
-        for (int unit = 0; unit < kUnits; ++unit)
-            if (samplers_[unit]) glBindSampler(GLuint(unit), samplers_[unit]);
-    }
+    for (int unit = 0; unit < kUnits; ++unit)
+        if (samplers_[unit] || (inputUnits_ & (1u << unit))) glBindSampler(GLuint(unit), samplers_[unit]);
 }
 
 }  // namespace vyr

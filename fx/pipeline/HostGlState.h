@@ -17,6 +17,15 @@ public:
     // textures (every unit a pass of the plugin binds lies below this).
     static constexpr int kUnits = 16;
 
+    // The sampler the plugin reads the host's input through, and the units
+    // (bit n for unit n) where a pass may bind the host's texture: while the
+    // plugin draws, that sampler is bound there, whatever the host left
+    // bound or set on its texture. 0: none.
+    void SetInputSampler(GLuint sampler, unsigned units) {
+        inputSampler_ = sampler;
+        inputUnits_ = sampler ? units : 0u;
+    }
+
     // Reads the host's state; call once at the start of a frame. Sampler
     // objects are looked at on the units of the mask (bit n for unit n): the
     // units the plugin's programs sample.
@@ -33,7 +42,8 @@ public:
     void UseDepthEqual();
     void EndDepth();
     // Blending, scissor, depth, stencil and culling off, every colour channel
-    // writable, sRGB writes off, no sampler objects: for the plugin's targets.
+    // writable, sRGB writes off, no sampler objects but the input sampler on
+    // its units: for the plugin's targets.
     void UseOwnState();
     // The host's blending back for the final draw into its framebuffer; the
     // rest stays clean so the effect is drawn whole and read with its own
@@ -57,7 +67,8 @@ private:
     GLint depthFunc_ = GL_LESS;
     GLboolean depthMask_ = GL_TRUE;
     GLuint samplers_[kUnits] = {};
-    bool anySampler_ = false;
+    GLuint inputSampler_ = 0;
+    unsigned inputUnits_ = 0;
     bool hostClean_ = true;  // the host's state already equals the clean one
     bool keepScissor_ = false;
 };

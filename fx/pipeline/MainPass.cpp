@@ -24,40 +24,24 @@ enum Unit : unsigned {
 void FXBase::RunInertiaLowPass(Frame& f) {
     auto pass = Pass(inertiaTarget_, inertiaProgram_, f);
     pass.Texture(0, "physTex", phys_[physIndex_].Texture());
-    inertiaProgram_.Set("aspYX", float(f.hostViewport[3]) / float(std::max(1, f.hostViewport[2])));
+    // The aspect the main program's own taps use (resolution.y / resolution.x).
+    inertiaProgram_.Set("aspYX", f.resolution[1] / std::max(1.0f, f.resolution[0]));
     pass.Draw();
 }
 
-FXBase::AfterMain FXBase::RunMainPass(Frame& f) {
-    f.tiles = PrepareTileMap(f);
+void FXBase::RunMainPass(Frame& f) {
+    if (f.tiles) RunTileMap(f);
     RestoreHostViewport(f);
 
-    // Destination: the debris capture, a reduced-size target, or the host's
-    // framebuffer; while empty tiles are skipped, a full-size target of our
-    // own stands in for the host's (the depth test needs a depth buffer), as
-    // long as the host draws in 8 bits, where the copy is exact.
-    const vyr::gl::RenderTarget* offscreenTarget = nullptr;
-    AfterMain after = AfterMain::kNothing;
-    lowResWidth_ = lowResHeight_ = 0;
-    const int material = vyr::RoundToInt(ParamValue("Material", 0.0f));
-    if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f && PrepareDebris(f.renderWidth, f.renderHeight)) {
-        offscreenTarget = debris_.Capture();
-        f.debris = true;
-    } else if (f.scale < 0.999) {
-        if (blitProgram_.IsReady() && vyr::AcquireScratchTarget(lowResSlot_, f.renderWidth, f.renderHeight)) {
-            lowResWidth_ = f.renderWidth;
-            lowResHeight_ = f.renderHeight;
-            offscreenTarget = lowResSlot_.Target();
-            after = AfterMain::kBlit;
-        }
-    } else if (f.tiles && hostState_.DrawsEightBit() && copyMainProgram_.IsReady() &&
-               vyr::AcquireScratchTarget(fullSlot_, f.renderWidth, f.renderHeight)) {
-        offscreenTarget = fullSlot_.Target();
-        after = AfterMain::kCopy;
-    }
+    // Destination, as planned: the debris capture, a reduced-size target, a
+    // full-size target of our own, or the host's framebuffer.
+    const vyr::gl::RenderTarget* offscreenTarget = f.destination == vyr::MainDestination::kDebris ? debris_.Capture()
+                                                   : f.destination == vyr::MainDestination::kLowRes
+                                                       ? lowResSlot_.Target()
+                                                   : f.destination == vyr::MainDestination::kFullSize
+                                                       ? fullSlot_.Target()
+                                                       : nullptr;
     const bool offscreen = offscreenTarget != nullptr;
-    // Tiles are skipped only where the depth test can turn them away.
-    f.tiles = f.tiles && offscreen && offscreenTarget->HasDepth();
     if (offscreen) {
         offscreenTarget->ClearToTransparent();  // stays bound as the destination
         glViewport(0, 0, f.renderWidth, f.renderHeight);
@@ -69,7 +53,7 @@ FXBase::AfterMain FXBase::RunMainPass(Frame& f) {
         }
     }
 
-    // The program the shell bound and sent this frame's uniforms to.
+    // The program the plan chose and the shell sent this frame's uniforms to.
     vyr::gl::Shader& main = FrameProgram();
     glUseProgram(main.GetGLID());
     unsigned bound = 0;
@@ -81,7 +65,7 @@ FXBase::AfterMain FXBase::RunMainPass(Frame& f) {
     bind(kInputUnit, "inputTexture", f.stageInput);
     main.Set("maxUV", f.maxU, f.maxV);
     main.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-    if (offscreen) main.Set("resolution", float(f.renderWidth), float(f.renderHeight));
+    if (offscreen) main.Set("resolution", f.resolution[0], f.resolution[1]);
     bind(kMaskUnit, "maskField", fieldPair_.Newest().Texture());
 
     // Bars counted from the host's bar phase wrapping from near 1 to near 0,
@@ -106,8 +90,8 @@ FXBase::AfterMain FXBase::RunMainPass(Frame& f) {
     if (motionReveal)
         bind(kRevealUnit, "revealField",
              revealPair_.Newest().Exists() ? revealPair_.Newest().Texture() : f.stageInput);
-    // A reveal whose program is not ready yet sits out, as if it were off.
-    if (f.revealWaits) main.Set("Motion_Mode", 0.0f);
+    // A reveal whose program or targets are not ready yet sits out, as if it were off.
+    if (f.revealSitsOut) main.Set("Motion_Mode", 0.0f);
     bound |= BindMemoryForMain(f, main);
 
     vyr::gl::ActivateUnit(0);
@@ -124,7 +108,6 @@ FXBase::AfterMain FXBase::RunMainPass(Frame& f) {
     vyr::gl::UnbindTextures(bound);
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
-    return after;
 }
 
 void FXBase::RunDebris(Frame& f) {

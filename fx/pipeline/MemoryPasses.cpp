@@ -18,7 +18,7 @@ enum Unit : unsigned { kMaskUnit = 1, kMotionUnit = 3, kPreUnit = 4, kPhysUnit =
 void FXBase::RunEchoCapture(Frame& f) {
     const int n = echoCount;
     int w, h;
-    vyr::EchoOrStateSize(f.hostViewport[2], f.hostViewport[3], echoScale, w, h);
+    vyr::EchoOrStateSize(f.viewportWidth, f.viewportHeight, echoScale, w, h);
 
     bool fresh = false;
     if (w != echoWidth_ || h != echoHeight_ || !echoTargets_[0].Exists()) {
@@ -94,7 +94,7 @@ void FXBase::RunPrePass(Frame& f) {
 }
 
 void FXBase::RunStatePasses(Frame& f) {
-    const int vw = f.hostViewport[2], vh = f.hostViewport[3];
+    const int vw = f.viewportWidth, vh = f.viewportHeight;
     int w, h;
     vyr::EchoOrStateSize(vw, vh, stateScale, w, h);
     bool fresh = false;

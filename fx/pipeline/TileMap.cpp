@@ -40,21 +40,21 @@ bool Sized(vyr::gl::RenderTarget& t, int w, int h) {
 
 }  // namespace
 
-bool FXBase::PrepareTileMap(Frame& f) {
-    tileColumns_ = (f.renderWidth + kTileSize - 1) / kTileSize;
-    tileRows_ = (f.renderHeight + kTileSize - 1) / kTileSize;
-    if (!skipEmptyTiles_ || neverSkipTiles_ || usesBrand || !f.person) return false;
+bool FXBase::TilesPossible(const vyr::FramePlan& p) {
+    tileColumns_ = (p.renderWidth + kTileSize - 1) / kTileSize;
+    tileRows_ = (p.renderHeight + kTileSize - 1) / kTileSize;
+    if (!skipEmptyTiles_ || neverSkipTiles_ || usesBrand || !p.person) return false;
     if (!tileCellsProgram_.IsReady() || !tileReachProgram_.IsReady() || !tileClearProgram_.IsReady()) return false;
 
     // How far from a pixel the effect and the looks sample, in uv per axis.
     float reachX = 0.0f, reachY = 0.0f;
-    if (genericInertia && f.inertia > 0.0f) {
+    if (genericInertia && p.inertia > 0.0f) {
         // Beyond this the displacement could reach most of the picture anyway.
-        if (!(f.inertia <= 4.0f)) return false;
-        reachX = reachY = 0.02f * f.inertia;
+        if (!(p.inertia <= 4.0f)) return false;
+        reachX = reachY = 0.02f * p.inertia;
     }
     bool studioOn = false;
-    if (!f.lean && GetParam("Studio_3D")) {
+    if (!p.lean && GetParam("Studio_3D")) {
         const float studio = ParamValue("Studio_3D", 0.0f);
         studioOn = studio > 0.001f;
         if (studioOn) {
@@ -66,23 +66,20 @@ bool FXBase::PrepareTileMap(Frame& f) {
         }
     }
     // A small margin over the rounding of positions in the shaders.
-    reachX += 1e-4f;
-    reachY += 1e-4f;
+    tileReachX_ = reachX + 1e-4f;
+    tileReachY_ = reachY + 1e-4f;
     // Field texels at or below this level count as empty: the effect's own
     // level, at most 0.05 with Studio 3D, whose drop shadow starts above it.
     float level = std::max(0.0f, EmptyFieldLevel());
     if (studioOn) level = std::min(level, 0.05f);
+    tileLevel_ = level;
 
-    GLint stageSize[2] = {0, 0};
-    glBindTexture(GL_TEXTURE_2D, f.stageInput);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &stageSize[0]);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &stageSize[1]);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    if (stageSize[0] <= 0 || stageSize[1] <= 0) return false;
-    if (!Sized(tileCells_, (stageSize[0] + kCellSize - 1) / kCellSize, (stageSize[1] + kCellSize - 1) / kCellSize) ||
-        !Sized(tileMap_, tileColumns_, tileRows_))
-        return false;
+    if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
+    return Sized(tileCells_, (p.stageWidth + kCellSize - 1) / kCellSize, (p.stageHeight + kCellSize - 1) / kCellSize) &&
+           Sized(tileMap_, tileColumns_, tileRows_);
+}
 
+void FXBase::RunTileMap(Frame& f) {
     {
         auto pass = Pass(tileCells_, tileCellsProgram_, f);
         pass.Texture(0, "inputTexture", f.stageInput);
@@ -92,15 +89,14 @@ bool FXBase::PrepareTileMap(Frame& f) {
         auto pass = Pass(tileMap_, tileReachProgram_, f);
         pass.Texture(0, "cellTex", tileCells_.Texture());
         pass.Texture(1, "fieldTex", fieldPair_.Newest().Texture());
-        tileReachProgram_.Set("inputSize", float(stageSize[0]), float(stageSize[1]));
+        tileReachProgram_.Set("inputSize", float(f.stageWidth), float(f.stageHeight));
         tileReachProgram_.Set("maxUV", f.maxU, f.maxV);
         tileReachProgram_.Set("renderSize", float(f.renderWidth), float(f.renderHeight));
-        tileReachProgram_.Set("reach", reachX, reachY);
+        tileReachProgram_.Set("reach", tileReachX_, tileReachY_);
         tileReachProgram_.Set("tileSize", float(kTileSize));
-        tileReachProgram_.Set("fieldLevel", level);
+        tileReachProgram_.Set("fieldLevel", tileLevel_);
         pass.Draw();
     }
-    return true;
 }
 
 void FXBase::MarkDrawnTiles(Frame& f) {

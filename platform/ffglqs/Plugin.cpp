@@ -84,6 +84,7 @@ float Plugin::GetFloatParameter(unsigned index) {
 
 uint32_t Plugin::ProcessOpenGL(ProcessOpenGLStruct* frame) {
     clock_.Advance(GetHostTime());
+    PlanFrame(frame);
     vyr::gl::Shader& program = FrameProgram();
     glUseProgram(program.GetGLID());
     SendDefaultUniforms(program);

@@ -28,6 +28,11 @@ public:
     uint32_t ProcessOpenGL(ProcessOpenGLStruct* frame) override;
 
     virtual bool Init() { return true; }
+    // Called at the start of every frame, before the frame's program is
+    // chosen and sent any uniform: a subclass decides here what the frame
+    // will do, so that the program FrameProgram gives is the one Render
+    // draws with.
+    virtual void PlanFrame(ProcessOpenGLStruct* frame) {}
     virtual void Update() {}
     virtual uint32_t Render(ProcessOpenGLStruct* frame) { return FF_SUCCESS; }
     virtual void Clean() {}
@@ -54,8 +59,8 @@ public:
     void SendParams(vyr::gl::Shader& shader);
 
     vyr::gl::Shader& MainShader() { return shader_; }
-    // The program this frame draws the effect with, chosen before any uniform
-    // is sent: the main program unless a subclass keeps variants of it.
+    // The program this frame draws the effect with, as PlanFrame chose it:
+    // the main program unless a subclass keeps variants of it.
     virtual vyr::gl::Shader& FrameProgram() { return shader_; }
     const vyr::gl::ScreenQuad& Quad() const { return quad_; }
     const vyr::FrameClock& Clock() const { return clock_; }

@@ -1,5 +1,6 @@
 #include "platform/gl/ProgramRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -36,7 +37,7 @@ std::vector<Entry>& Registry() {
 }
 
 bool g_ignoreParallel = false;
-int g_holdPolls = 0;
+std::function<int(const ProgramSources&)> g_holdPolls;
 
 bool SameSources(const ProgramSources& a, const ProgramSources& b) {
     return a.vertex == b.vertex && a.geometry == b.geometry && a.fragment == b.fragment && a.varyings == b.varyings;
@@ -210,7 +211,7 @@ SharedProgram StartSharedProgram(const ProgramSources& sources) {
     built.sources = sources;
     built.uses = 1;
     built.values = std::make_shared<UniformValues>();
-    built.hold = g_holdPolls;
+    built.hold = g_holdPolls ? std::max(0, g_holdPolls(sources)) : 0;
     const GLuint program = built.program;
     {
         std::lock_guard<std::mutex> lock(RegistryMutex());
@@ -257,7 +258,13 @@ ParallelCompileScope::~ParallelCompileScope() {
 }
 
 void IgnoreParallelCompileForTesting(bool ignore) { g_ignoreParallel = ignore; }
-void HoldProgramsForTesting(int polls) { g_holdPolls = polls > 0 ? polls : 0; }
+void HoldProgramsForTesting(int polls) {
+    if (polls > 0)
+        g_holdPolls = [polls](const ProgramSources&) { return polls; };
+    else
+        g_holdPolls = nullptr;
+}
+void HoldProgramsForTesting(std::function<int(const ProgramSources&)> pollsFor) { g_holdPolls = std::move(pollsFor); }
 
 void ReleaseProgram(GLuint program) {
     if (!program) return;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,8 +83,11 @@ private:
 // Test seams: build as if the driver offered no parallel compilation; let
 // programs started from now on report "building" to this many polls each
 // (waiting still completes them), as a driver compiling in the background.
+// The second form gives each program its own count, by its texts: a driver
+// finishes programs in an order of its own.
 void IgnoreParallelCompileForTesting(bool ignore);
 void HoldProgramsForTesting(int polls);
+void HoldProgramsForTesting(std::function<int(const ProgramSources&)> pollsFor);
 
 // Gives one use of a program back; the last release deletes it.
 void ReleaseProgram(GLuint program);

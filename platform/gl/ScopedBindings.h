@@ -66,13 +66,16 @@ private:
 // the plugin changes it, so between BeginUnitTracking and EndUnitTracking
 // (the start and the end of a frame) a switch to the unit that is already
 // active is left out; outside a frame every switch is made, since anything
-// may have changed the unit in between.
+// may have changed the unit in between. The active unit is state of the
+// context current on a thread, and a host may render contexts on several
+// threads at once: each thread keeps its own record (a frame runs on one
+// thread from its start to its end).
 struct UnitRecord {
     bool tracking = false;
     GLenum active = 0;  // 0: not known
 };
 inline UnitRecord& ActiveUnitRecord() {
-    static UnitRecord record;
+    static thread_local UnitRecord record;
     return record;
 }
 inline void ActivateUnit(GLuint unit) {

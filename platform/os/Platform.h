@@ -18,6 +18,9 @@ void DebugOutput(const char* text);
 
 // True when the environment variable exists, whatever its value (also empty).
 bool HasEnv(const char* name);
+// True when the environment variable is set to anything but "" or "0": the
+// switches that turn a behaviour off or on for diagnosis.
+bool EnvSwitchOn(const char* name);
 
 // What separates folder names in a path on this system.
 #if defined(_WIN32)

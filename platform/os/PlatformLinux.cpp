@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace vyr::os {
@@ -31,6 +32,11 @@ void* CurrentGlContext() {
 void DebugOutput(const char*) {}
 
 bool HasEnv(const char* name) { return std::getenv(name) != nullptr; }
+
+bool EnvSwitchOn(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v && std::strcmp(v, "0") != 0;
+}
 
 namespace {
 std::string EnvOrEmpty(const char* name) {

@@ -34,5 +34,16 @@ bool HasEnv(const char* name) {
     return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
 }
 
+bool EnvSwitchOn(const char* name) {
+    if (!name || !*name) return false;
+    std::wstring wide;
+    for (const char* p = name; *p; ++p) wide.push_back(wchar_t(static_cast<unsigned char>(*p)));
+    wchar_t value[4] = {0};
+    const DWORD length = GetEnvironmentVariableW(wide.c_str(), value, 4);
+    if (length == 0) return false;                      // unset or empty
+    if (length >= 4) return true;                       // longer than "0"
+    return !(length == 1 && value[0] == L'0');
+}
+
 }  // namespace vyr::os
 #endif

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -152,29 +153,91 @@ struct FramebufferBindingGuard {
     }
 };
 
-GLuint MakeRgba8Texture(int width, int height) {
+GLenum InternalFormat(InputKind::Format format) {
+    switch (format) {
+        case InputKind::kRgba16F: return GL_RGBA16F;
+        case InputKind::kRgba32F: return GL_RGBA32F;
+        case InputKind::kSrgb8Alpha8: return GL_SRGB8_ALPHA8;
+        default: return GL_RGBA8;
+    }
+}
+
+// Linear filtering always (hosts filter their inputs); the wrap mode as the
+// kind says, and none set at all for GL's default.
+GLuint MakeTexture(int width, int height, InputKind kind = {}) {
     TextureBindingGuard guard;
     GLuint tex = 0;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (kind.wrap != InputKind::kDefaultWrap) {
+        const GLint wrap = kind.wrap == InputKind::kRepeat           ? GL_REPEAT
+                           : kind.wrap == InputKind::kMirroredRepeat ? GL_MIRRORED_REPEAT
+                                                                     : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    }
     // Start fully transparent: storage allocated without data is undefined.
     std::vector<uint8_t> zeros(size_t(width) * height * 4, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zeros.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(InternalFormat(kind.format)), width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 zeros.data());
     return tex;
+}
+
+std::string Lower(const std::string& text) {
+    std::string s = text;
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 }  // namespace
 
-InputTexture::InputTexture(int width, int height, int hwWidth, int hwHeight)
+const char* FormatName(InputKind::Format format) {
+    switch (format) {
+        case InputKind::kRgba16F: return "RGBA16F";
+        case InputKind::kRgba32F: return "RGBA32F";
+        case InputKind::kSrgb8Alpha8: return "SRGB8_ALPHA8";
+        default: return "RGBA8";
+    }
+}
+
+const char* WrapName(InputKind::Wrap wrap) {
+    switch (wrap) {
+        case InputKind::kRepeat: return "repeat";
+        case InputKind::kMirroredRepeat: return "mirrored-repeat";
+        case InputKind::kDefaultWrap: return "default";
+        default: return "clamp-to-edge";
+    }
+}
+
+bool ParseFormat(const std::string& text, InputKind::Format& out) {
+    for (InputKind::Format f :
+         {InputKind::kRgba8, InputKind::kRgba16F, InputKind::kRgba32F, InputKind::kSrgb8Alpha8})
+        if (Lower(text) == Lower(FormatName(f))) {
+            out = f;
+            return true;
+        }
+    return false;
+}
+
+bool ParseWrap(const std::string& text, InputKind::Wrap& out) {
+    for (InputKind::Wrap w :
+         {InputKind::kClampToEdge, InputKind::kRepeat, InputKind::kMirroredRepeat, InputKind::kDefaultWrap})
+        if (Lower(text) == WrapName(w)) {
+            out = w;
+            return true;
+        }
+    return false;
+}
+
+InputTexture::InputTexture(int width, int height, int hwWidth, int hwHeight, InputKind kind)
     : width_(width),
       height_(height),
       hwWidth_(hwWidth > 0 ? hwWidth : width),
-      hwHeight_(hwHeight > 0 ? hwHeight : height) {
-    tex_ = MakeRgba8Texture(hwWidth_, hwHeight_);
+      hwHeight_(hwHeight > 0 ? hwHeight : height),
+      kind_(kind) {
+    tex_ = MakeTexture(hwWidth_, hwHeight_, kind_);
 }
 
 InputTexture::~InputTexture() {
@@ -199,7 +262,7 @@ FFGLTextureStruct InputTexture::record() const {
 }
 
 HostFramebuffer::HostFramebuffer(int width, int height) : width_(width), height_(height) {
-    tex_ = MakeRgba8Texture(width, height);
+    tex_ = MakeTexture(width, height);
     FramebufferBindingGuard guard;
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);

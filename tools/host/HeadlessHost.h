@@ -71,11 +71,27 @@ struct Image {
     const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
 };
 
+// How a host makes its input texture. Hosts differ: a 16-bit or float
+// pipeline hands over RGBA16F or RGBA32F, a colour-managed one sRGB, and a
+// host that sets only the filters leaves GL's default wrap (repeat).
+struct InputKind {
+    enum Format { kRgba8, kRgba16F, kRgba32F, kSrgb8Alpha8 };
+    enum Wrap { kClampToEdge, kRepeat, kMirroredRepeat, kDefaultWrap };
+    Format format = kRgba8;
+    Wrap wrap = kClampToEdge;
+};
+const char* FormatName(InputKind::Format format);  // "RGBA8", "RGBA16F", ...
+const char* WrapName(InputKind::Wrap wrap);        // "clamp-to-edge", "repeat", ...
+// Parses the names above, case-insensitively ("rgba16f", "mirrored-repeat",
+// "default"); false for anything else.
+bool ParseFormat(const std::string& text, InputKind::Format& out);
+bool ParseWrap(const std::string& text, InputKind::Wrap& out);
+
 // An input texture the host owns: allocated hwWidth x hwHeight, with the visible
 // picture in the lower-left width x height corner.
 class InputTexture {
 public:
-    InputTexture(int width, int height, int hwWidth = 0, int hwHeight = 0);
+    InputTexture(int width, int height, int hwWidth = 0, int hwHeight = 0, InputKind kind = {});
     ~InputTexture();
     InputTexture(const InputTexture&) = delete;
     InputTexture& operator=(const InputTexture&) = delete;
@@ -85,9 +101,11 @@ public:
     void upload(const Image& img);
     FFGLTextureStruct record() const;
     unsigned glName() const { return tex_; }
+    const InputKind& kind() const { return kind_; }
 
 private:
     int width_, height_, hwWidth_, hwHeight_;
+    InputKind kind_;
     unsigned tex_ = 0;
 };
 

@@ -1,0 +1,196 @@
+// Planning a frame: the programs polled, the host's state taken over, every
+// parameter the frame depends on read, and every choice of path made, with
+// the targets each chosen path needs made or acquired. See FramePlan.h.
+#include <algorithm>
+#include <climits>
+
+#include "diagnostics/PerfLog.h"
+#include "fx/FXBase.h"
+#include "fx/pipeline/FrameMath.h"
+
+namespace {
+
+// A side of the announced viewport as an int; no real viewport comes near
+// the bound, which only keeps a hostile value from overflowing.
+int ViewportSide(uint32_t side) { return int(std::min<uint32_t>(side, 1u << 16)); }
+
+// A side of the stabilisation targets: the input's allocated side, 1 to 65536.
+int TextureSide(uint32_t allocated) { return int(std::min<uint32_t>(std::max<uint32_t>(1u, allocated), 1u << 16)); }
+
+}  // namespace
+
+bool FXBase::LeanFrame(const vyr::FramePlan& p) const {
+    if (neverLean_ || !leanProgram_.IsReady()) return false;
+    if (GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) return false;
+    if (p.reveal) return false;
+    for (const LeanCondition& c : leanConditions_)
+        if (ParamValue(c.param.c_str(), 0.0f) > c.threshold) return false;
+    return true;
+}
+
+void FXBase::PlanFrame(ProcessOpenGLStruct* record) {
+    vyr::FramePlan p;
+    hostStateTaken_ = false;
+    // A program the driver finished since the last frame serves its feature
+    // from this frame on: asked here, once, before anything is decided.
+    if (programsBuilding_) programsBuilding_ = !PollPrograms();
+    if (!record || record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0]) {
+        plan_ = p;
+        return;
+    }
+    p.input = record->inputTextures[0];
+
+    // The host's framebuffer and viewport, put back after every pass; the
+    // plugin's own passes run in a clean state whatever the host left on.
+    // Sampler objects matter only on the units our programs sample: 0 to 7
+    // in every pass, the tile map and the inertia field, and the memory
+    // passes' results where the effect uses them.
+    unsigned units = 0xFFu | (1u << kTileMapUnit) | (1u << 15);
+    if (usesState) units |= 1u << 8;
+    if (echoCount > 0) units |= 0xFu << 9;
+    hostState_.Capture(units);
+    hostState_.UseOwnState();
+    hostStateTaken_ = true;
+    p.hostFbo = hostState_.DrawFramebuffer();
+    glGetIntegerv(GL_VIEWPORT, p.hostViewport);
+
+    const FFGLViewportStruct& viewport = GetViewport();
+    p.viewportWidth = ViewportSide(viewport.width);
+    p.viewportHeight = ViewportSide(viewport.height);
+    if (!PrepareFieldTargets(vyr::FieldHeight(viewport.width, viewport.height), p.hostFbo)) {
+        plan_ = p;
+        return;
+    }
+
+    // Sizes, from the announced viewport.
+    const auto renderScale = GetParam("Render_Scale");
+    p.scale = vyr::RenderScale(renderScale != nullptr, renderScale ? renderScale->GetValue() : 0.0f,
+                               p.viewportWidth, p.viewportHeight);
+    if (!blitProgram_.IsReady()) p.scale = 1.0;  // no upscale yet: drawn at full size
+    p.renderWidth = vyr::RenderSide(p.viewportWidth, p.scale);
+    p.renderHeight = vyr::RenderSide(p.viewportHeight, p.scale);
+    p.big = (forceBig_ || vyr::IsBigOutput(genericInertia, p.renderWidth, p.renderHeight)) && inertiaProgram_.IsReady();
+    p.maxU = p.input->HardwareWidth ? float(p.input->Width) / float(p.input->HardwareWidth) : 1.0f;
+    p.maxV = p.input->HardwareHeight ? float(p.input->Height) / float(p.input->HardwareHeight) : 1.0f;
+
+    // Parameters.
+    const auto scope = GetParam("Scope");
+    p.person = !scope || scope->GetValue() >= 0.5f;
+    p.maskMode = !p.person ? 2.0f : ParamValue("Mask_Source", 0.0f);
+    p.lumaKey = ParamValue("Luma_Key", 0.12f);
+    p.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
+    p.inertia = ParamValue("Inertia", 1.0f);
+
+    // The stabilisation and the reveal it carries.
+    const bool revealAsked =
+        motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
+    p.reveal = revealAsked && historyProgram_.IsReady();
+    p.stabilise = (p.person && p.edgeSmooth > 0.001f) || p.reveal;
+    if (p.stabilise && !PrepareStabilisationTargets(p)) p.stabilise = false;  // tried again next frame
+    if (p.reveal && (!p.stabilise || !PrepareRevealTargets(p))) p.reveal = false;
+    p.revealSitsOut = revealAsked && !p.reveal;
+    if (!p.stabilise) {
+        GLint size[2] = {0, 0};
+        glBindTexture(GL_TEXTURE_2D, p.input->Handle);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size[0]);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &size[1]);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        p.stageWidth = size[0];
+        p.stageHeight = size[1];
+    }
+
+    p.lean = LeanFrame(p);
+
+    // Where the main pass draws, and whether it skips empty tiles there.
+    const bool tilesPossible = TilesPossible(p);
+    p.destination = ChooseDestination(p, tilesPossible);
+    const vyr::gl::RenderTarget* offscreen = p.destination == vyr::MainDestination::kDebris   ? debris_.Capture()
+                                             : p.destination == vyr::MainDestination::kLowRes ? lowResSlot_.Target()
+                                             : p.destination == vyr::MainDestination::kFullSize ? fullSlot_.Target()
+                                                                                                 : nullptr;
+    // Tiles are skipped only where the depth test can turn them away.
+    p.tiles = tilesPossible && offscreen && offscreen->HasDepth();
+    if (offscreen) {
+        p.resolution[0] = float(p.renderWidth);
+        p.resolution[1] = float(p.renderHeight);
+    } else {
+        // As the shell sends it: the announced viewport.
+        p.resolution[0] = float(viewport.width);
+        p.resolution[1] = float(viewport.height);
+    }
+
+    p.drawable = true;
+    plan_ = p;
+    // Planning binds targets to clear them: the host's framebuffer again.
+    glBindFramebuffer(GL_FRAMEBUFFER, p.hostFbo);
+}
+
+bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
+    int w = TextureSide(p.input->HardwareWidth), h = TextureSide(p.input->HardwareHeight);
+    if (p.scale < 0.999) {
+        w = std::min(w, p.renderWidth);
+        h = std::min(h, p.renderHeight);
+    }
+    if (w != stabWidth_ || h != stabHeight_ || !stabPair_.t[0].Exists() || !stabPair_.t[1].Exists()) {
+        stabPair_.t[0].Release();
+        const bool first = stabPair_.t[0].Create(w, h, GL_RGBA8);
+        stabPair_.t[1].Release();
+        const bool second = first && stabPair_.t[1].Create(w, h, GL_RGBA8);
+        revealPair_.Release();
+        stabWidth_ = w;
+        stabHeight_ = h;
+        stabWarm_.Restart();
+        historyWarm_.Restart();
+        if (!second) {
+            stabPair_.Release();
+            return false;
+        }
+        // Cleared, not left as the driver hands them out: the first pass takes
+        // its colour from the previous target where the input is transparent.
+        stabPair_.t[0].ClearToTransparent();
+        stabPair_.t[1].ClearToTransparent();
+    }
+    p.stageWidth = w;
+    p.stageHeight = h;
+    return true;
+}
+
+bool FXBase::PrepareRevealTargets(const vyr::FramePlan& p) {
+    if (revealPair_.t[0].Exists() && revealPair_.t[1].Exists()) return true;
+    revealPair_.Release();
+    historyWarm_.Restart();
+    if (!revealPair_.t[0].Create(p.stageWidth, p.stageHeight, GL_RGBA8) ||
+        !revealPair_.t[1].Create(p.stageWidth, p.stageHeight, GL_RGBA8)) {
+        revealPair_.Release();
+        return false;
+    }
+    // The trail term of the history is not gated by the warm-up: whatever a
+    // new target held would show as a fading trail.
+    revealPair_.t[0].ClearToTransparent();
+    revealPair_.t[1].ClearToTransparent();
+    return true;
+}
+
+vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPossible) {
+    lowResWidth_ = lowResHeight_ = 0;
+    const int material = vyr::RoundToInt(ParamValue("Material", 0.0f));
+    if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f && PrepareDebris(p.renderWidth, p.renderHeight))
+        return vyr::MainDestination::kDebris;
+    if (p.scale < 0.999) {
+        if (blitProgram_.IsReady() && vyr::AcquireScratchTarget(lowResSlot_, p.renderWidth, p.renderHeight)) {
+            lowResWidth_ = p.renderWidth;
+            lowResHeight_ = p.renderHeight;
+            return vyr::MainDestination::kLowRes;
+        }
+        return vyr::MainDestination::kHost;
+    }
+    // While empty tiles are skipped, a full-size target of our own stands in
+    // for the host's framebuffer (the depth test needs a depth buffer), copied
+    // texel for texel afterwards: only where that copy is exact, into an
+    // 8-bit framebuffer whose viewport has exactly the render size.
+    if (tilesPossible && hostState_.DrawsEightBit() && copyMainProgram_.IsReady() &&
+        p.hostViewport[2] == p.renderWidth && p.hostViewport[3] == p.renderHeight &&
+        vyr::AcquireScratchTarget(fullSlot_, p.renderWidth, p.renderHeight))
+        return vyr::MainDestination::kFullSize;
+    return vyr::MainDestination::kHost;
+}

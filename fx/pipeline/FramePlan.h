@@ -1,0 +1,62 @@
+// What one frame does, decided once at its start: before the plugin shell
+// sends the main program its uniforms and before any pass runs. The shell
+// reads the program from it, every pass reads its part, and nothing later in
+// the frame decides again: a program the driver finishes in the middle of a
+// frame, or a parameter read twice, cannot make two passes of one frame
+// disagree.
+//
+// Everything the decisions depend on is settled while planning: the programs
+// are polled (a program that became ready since the last frame serves its
+// feature from this frame on), and the targets a path needs are made or
+// acquired, so that a path the plan chooses can always run.
+#pragma once
+
+#include "platform/ffgl/FFGLTypes.h"
+#include "platform/gl/Gl.h"
+
+namespace vyr {
+
+// Where the main pass draws.
+enum class MainDestination {
+    kHost,      // straight into the host's framebuffer, at its viewport
+    kLowRes,    // a reduced-size target, upscaled into the host's framebuffer by the blit
+    kFullSize,  // a full-size target of the plugin's own (tiles skipped by its depth test), copied to the host
+    kDebris,    // the debris capture, composed with the pieces into the host's framebuffer
+};
+
+struct FramePlan {
+    // False: the frame draws nothing and Render fails (no input texture, or
+    // the field targets could not be made).
+    bool drawable = false;
+    const FFGLTextureStruct* input = nullptr;
+
+    // The host's framebuffer and GL viewport: where the picture lands.
+    GLuint hostFbo = 0;
+    GLint hostViewport[4] = {0, 0, 0, 0};
+
+    // Sizes. The picture is made for the viewport the host announced through
+    // FFGL (instantiation and resize): the render scale, the render size and
+    // the main program's `resolution` all follow it, on every path. Where the
+    // host's GL viewport has another size, the picture is stretched over it.
+    int viewportWidth = 0, viewportHeight = 0;  // announced
+    double scale = 1.0;
+    int renderWidth = 0, renderHeight = 0;
+    float resolution[2] = {0.0f, 0.0f};  // the main program's `resolution` this frame
+    bool big = false;                    // the big-output inertia pass runs
+    float maxU = 1.0f, maxV = 1.0f;
+
+    // Parameters, read once.
+    float maskMode = 0.0f, lumaKey = 0.12f, edgeSmooth = 0.8f, inertia = 1.0f;
+    bool person = true;  // "Scope" is "Person"
+
+    // Features and paths.
+    bool stabilise = false;    // the stabilisation runs; its output is the stage input
+    int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
+    bool reveal = false;         // the motion reveal runs (asked for, its program ready, its targets made)
+    bool revealSitsOut = false;  // asked for, but its program or targets are not ready: drawn as if off
+    bool lean = false;         // the main pass draws with the lean program
+    MainDestination destination = MainDestination::kHost;
+    bool tiles = false;        // the main pass skips the tiles where nothing can be drawn
+};
+
+}  // namespace vyr
