@@ -13,9 +13,9 @@ namespace {
 bool g_shortcuts = true;
 
 // The shared library as the next program is built with it.
-std::string Library() {
+std::string Library(bool shortcuts = true) {
     std::string text = kGlsl_common;
-    if (!g_shortcuts) ReplaceFirst(text, "#define FX_SHORTCUTS 1", "#define FX_SHORTCUTS 0");
+    if (!g_shortcuts || !shortcuts) ReplaceFirst(text, "#define FX_SHORTCUTS 1", "#define FX_SHORTCUTS 0");
     return text;
 }
 
@@ -71,7 +71,7 @@ std::string BuildMainBaseText(const std::string& effectSource, const FeatureSwit
     text += kGlsl_main_prelude;
     text += kGlsl_fx_math;
     // The wrappers stay outside the rewrite: they call the built-ins they guard.
-    text += SafeCalls(Library() + effect + kGlsl_main_wrapper);
+    text += SafeCalls(Library(switches.shortcuts) + effect + kGlsl_main_wrapper);
     return text;
 }
 

@@ -11,6 +11,9 @@ struct FeatureSwitches {
     bool make3D = false;
     bool motionReveal = false;
     bool brand = false;
+    // Off: every term is computed as the formulas are written (FX_SHORTCUTS
+    // 0), for an instance that does all the work.
+    bool shortcuts = true;
 };
 
 // The main program's base text: switch block, main prelude, fx math wrappers,

@@ -4,7 +4,6 @@
 
 #include "diagnostics/PassTimer.h"
 #include "fx/pipeline/FrameMath.h"
-#include "platform/os/Platform.h"
 #include "plugin/ParamUniforms.h"
 
 FXBase::FXBase() = default;
@@ -41,10 +40,7 @@ float FXBase::BarPhase() const { return vyr::ShaderSafe(GetBarPhase()); }
 vyr::gl::Shader& FXBase::FrameProgram() { return plan_.lean ? leanProgram_ : MainShader(); }
 
 bool FXBase::Init() {
-    // A diagnostic switch: every frame does all the work as written, none of
-    // the cheaper paths that draw the same picture (the lean program, tile
-    // skipping, the per-shape debris programs and their tile lists).
-    if (vyr::os::EnvSwitchOn("FX_FULL_WORK")) {
+    if (fullWork_) {
         neverLean_ = neverSkipTiles_ = true;
         debris_.UseGenericRenderForTesting(true);
         debris_.DisableTilesForTesting(true);

@@ -240,6 +240,7 @@ private:
     std::vector<LeanCondition> leanConditions_;
     vyr::gl::Shader leanProgram_;
     bool neverLean_ = false;
+    bool fullWork_ = false;  // FX_FULL_WORK when the instance was made (SetupEffect)
 
     // This frame's plan (valid from PlanFrame to the next PlanFrame), and
     // whether PlanFrame took over the host's state (Render gives it back).

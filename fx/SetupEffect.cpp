@@ -4,6 +4,7 @@
 
 #include "fx/EffectAssembly.h"
 #include "fx/FXBase.h"
+#include "platform/os/Platform.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ std::string DisplayName(std::string name) {
 
 void FXBase::SetupEffect(const std::string& source, bool make3D, int material, int maskKind) {
     defaultMaterial = std::clamp(material, 0, 9);
+    // A diagnostic switch, read when the instance is made: every frame does
+    // all the work as written, none of the cheaper paths that draw the same
+    // picture (the shader shortcuts, the lean program, tile skipping, the
+    // per-shape debris programs and their tile lists).
+    fullWork_ = vyr::os::EnvSwitchOn("FX_FULL_WORK");
 
     // An effect with its own "Motion_Sens" handles motion itself.
     bool ownMotion = false;
@@ -63,6 +69,7 @@ void FXBase::SetupEffect(const std::string& source, bool make3D, int material, i
     switches.make3D = make3D;
     switches.motionReveal = motionReveal;
     switches.brand = usesBrand;
+    switches.shortcuts = !fullWork_;
     SetFragmentShader(vyr::BuildMainBaseText(source, switches));
     if (usesPre) preSource = vyr::BuildPreBaseText(source);
     if (usesState) stateSource = vyr::BuildStateBaseText(source);

@@ -186,10 +186,13 @@ vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPoss
     }
     // While empty tiles are skipped, a full-size target of our own stands in
     // for the host's framebuffer (the depth test needs a depth buffer), copied
-    // texel for texel afterwards: only where that copy is exact, into an
-    // 8-bit framebuffer whose viewport has exactly the render size.
-    if (tilesPossible && hostState_.DrawsEightBit() && copyMainProgram_.IsReady() &&
-        p.hostViewport[2] == p.renderWidth && p.hostViewport[3] == p.renderHeight &&
+    // texel for texel afterwards: only where that gives exactly the picture
+    // drawn straight into the host's framebuffer. That is into an 8-bit
+    // framebuffer, with a viewport of exactly the render size at its origin
+    // (elsewhere the rasterizer interpolates the quad from another corner,
+    // which can change a value in its last bit).
+    if (tilesPossible && hostState_.DrawsEightBit() && copyMainProgram_.IsReady() && p.hostViewport[0] == 0 &&
+        p.hostViewport[1] == 0 && p.hostViewport[2] == p.renderWidth && p.hostViewport[3] == p.renderHeight &&
         vyr::AcquireScratchTarget(fullSlot_, p.renderWidth, p.renderHeight))
         return vyr::MainDestination::kFullSize;
     return vyr::MainDestination::kHost;

@@ -20,12 +20,11 @@
 // background compilation): a driver that builds in the background does its
 // work on its own threads, and the features wait for it frame by frame.
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "diagnostics/PassTimer.h"
 #include "fx/FXBase.h"
+#include "platform/os/Platform.h"
 
 namespace {
 
@@ -34,39 +33,75 @@ int g_rehearse = -1;  // -1: as the environment says
 bool RehearsalWanted() {
     if (g_rehearse >= 0) return g_rehearse != 0;
     // For tests and tools that make many short-lived instances.
-    const char* off = std::getenv("FX_NO_REHEARSAL");
-    return !(off && *off && std::strcmp(off, "0") != 0);
+    return !vyr::os::EnvSwitchOn("FX_NO_REHEARSAL");
 }
 
 // Pixels each rehearsal frame draws: enough for every pass to draw something.
 constexpr int kClip = 8;
 
+// Where a look's frame reads the host's texture: a driver that compiles at
+// the first draw compiles a variant of each such program for every format
+// of input it meets (not for the wrap mode: the host's texture is read
+// through the plugin's own sampler).
+enum class HostRead {
+    kNone,           // only the stabilisation's RGBA8 output is read (or the look is rehearsed with RGBA8 only)
+    kStabilisation,  // by the stabilisation (every later pass reads its output)
+    kEveryPass,      // by every pass: no stabilisation runs
+};
+
 struct Look {
     std::vector<std::pair<const char*, float>> settings;  // on top of the current values
-    bool big = false;                                     // the big-output passes too
-    bool whole = false;                                   // not clipped
+    HostRead hostRead = HostRead::kNone;
+    bool big = false;    // the big-output passes too
+    bool whole = false;  // not clipped
 };
 
 // Each look a switch can lead to, as far as it changes what is drawn with
 // which program into which kind of target.
 std::vector<Look> Looks() {
     std::vector<Look> looks = {
-        {{}},                          // the lean program, the tile map, the copy to the host
-        {{{"Studio_3D", 1.0f}}},       // the main program
-        {{{"Motion_Mode", 1.0f}}},     // the motion history and the reveal
-        {{{"Render_Scale", 3.0f}}},    // "50%": the reduced target, the upscale, stabilisation between sizes
-        {{{"Edge_Smooth", 0.0f}}},     // no stabilisation: the host's input straight
-        {{{"Scope", 0.0f}}},           // "Full Frame": no tiles to skip, drawn straight into the host's framebuffer
-        {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}},  // the same with the main program
-        {{}, true},                    // the big-output inertia pass
+        {{}, HostRead::kStabilisation},                       // the lean program, the tile map, the copy to the host
+        {{{"Studio_3D", 1.0f}}},                              // the main program
+        {{{"Motion_Mode", 1.0f}}},                            // the motion history and the reveal
+        {{{"Render_Scale", 3.0f}}, HostRead::kStabilisation},  // "50%": the reduced target, the upscale, stabilisation between sizes
+        {{{"Edge_Smooth", 0.0f}}, HostRead::kEveryPass},      // no stabilisation: the host's input straight
+        {{{"Scope", 0.0f}}, HostRead::kEveryPass},            // "Full Frame": no tiles to skip, drawn straight into the host's framebuffer
+        // The same with the main program; rehearsed with RGBA8 input only: a
+        // rarer combination than its cost of about 250 ms a format on llvmpipe.
+        {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}},
+        {{}, HostRead::kNone, true},                          // the big-output inertia pass
     };
     // Every material: one render program per piece shape.
     for (int material = 1; material <= 11; ++material)
         looks.push_back({{{"Material", float(material)}, {"Debris", 1.0f}}});
     // Last, one whole frame as the show's first will be: the driver's
     // rasterizer sizes its working memory for the whole frame once.
-    looks.push_back({{}, false, true});
+    looks.push_back({{}, HostRead::kNone, false, true});
     return looks;
+}
+
+// The formats a host is likely to hand its input in, and how far each is
+// rehearsed. RGBA8 (most hosts) with every look; RGBA16F and RGBA32F (hosts
+// with a 16-bit or float pipeline) with the looks that read the host's
+// texture; sRGB with those whose stabilisation reads it (the first frame,
+// the reduced scales), while a look without stabilisation (Edge_Smooth 0,
+// Scope "Full Frame") first drawn from sRGB input compiles in that frame:
+// each format costs about 0.45 s of instantiation on llvmpipe at 640x360
+// and saves as much only for the hosts that use it (BENCHMARKS.md).
+struct InputFormat {
+    GLenum format;
+    HostRead upTo;  // the looks rehearsed: those reading the host's texture up to this way
+};
+const InputFormat kInputFormats[] = {
+    {GL_RGBA8, HostRead::kEveryPass},  // first: also every other look
+    {GL_RGBA16F, HostRead::kEveryPass},
+    {GL_RGBA32F, HostRead::kEveryPass},
+    {GL_SRGB8_ALPHA8, HostRead::kStabilisation},
+};
+
+bool LookRehearsed(const Look& look, const InputFormat& format, bool first) {
+    if (first) return true;
+    return look.hostRead != HostRead::kNone && int(look.hostRead) <= int(format.upTo);
 }
 
 }  // namespace
@@ -86,29 +121,32 @@ void FXBase::Rehearse() {
     glGetIntegerv(GL_VIEWPORT, hostViewport);
     glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
 
-    // Stand-ins for the host's framebuffer and its input, both RGBA8 at the
-    // viewport's size as most hosts hand them over.
-    GLuint textures[2] = {0, 0}, fbo = 0;
-    glGenTextures(2, textures);
-    for (GLuint t : textures) {
+    // Stand-ins for the host's framebuffer (RGBA8 at the viewport's size) and
+    // its input, one texture per format at the viewport's size.
+    constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
+    GLuint output = 0, inputTextures[kFormats] = {}, fbo = 0;
+    glGenTextures(1, &output);
+    glGenTextures(kFormats, inputTextures);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k <= kFormats; ++k) {
+        const GLuint t = k < kFormats ? inputTextures[k] : output;
+        const GLenum format = k < kFormats ? kInputFormats[k].format : GL_RGBA8;
         glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
+        glClearBufferfv(GL_COLOR, 0, kTransparent);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[1], 0);
-    glClearBufferfv(GL_COLOR, 0, kTransparent);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[0], 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     if (complete) {
-        FFGLTextureStruct input{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), textures[1]};
+        FFGLTextureStruct input{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), inputTextures[0]};
         FFGLTextureStruct* inputs[1] = {&input};
         ProcessOpenGLStruct record{1, inputs, fbo};
 
@@ -121,16 +159,24 @@ void FXBase::Rehearse() {
         glEnable(GL_SCISSOR_TEST);
         hostState_.KeepScissor(true);
         vyr::diag::PassTimerHold(true);
-        for (const Look& look : Looks()) {
-            for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
-            for (const auto& [name, value] : look.settings)
-                if (auto p = GetParam(name)) p->SetValue(value);
-            forceBig_ = look.big;
-            if (look.whole) {
-                hostState_.KeepScissor(false);
-                glDisable(GL_SCISSOR_TEST);
+        const std::vector<Look> looks = Looks();
+        // The formats after the first, each with the looks that read the
+        // host's texture; then every look with the first, ending on the
+        // whole frame.
+        for (int k = kFormats - 1; k >= 0; --k) {
+            input.Handle = inputTextures[k];
+            for (const Look& look : looks) {
+                if (!LookRehearsed(look, kInputFormats[k], k == 0)) continue;
+                for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
+                for (const auto& [name, value] : look.settings)
+                    if (auto p = GetParam(name)) p->SetValue(value);
+                forceBig_ = look.big;
+                if (look.whole) {
+                    hostState_.KeepScissor(false);
+                    glDisable(GL_SCISSOR_TEST);
+                }
+                ProcessOpenGL(&record);
             }
-            ProcessOpenGL(&record);
         }
         vyr::diag::PassTimerHold(false);
         forceBig_ = false;
@@ -146,7 +192,8 @@ void FXBase::Rehearse() {
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(2, textures);
+    glDeleteTextures(kFormats, inputTextures);
+    glDeleteTextures(1, &output);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFbo));
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);

@@ -2,8 +2,11 @@
 // ---------------------------------------------------------------- VyrFX common
 // Shared by every effect program. Positions are uv (0..1 over the visible
 // image, y up) unless a name says P (height 1, width ASPECT()). Every filtered
-// read clamps its uv to 0..1 first, so reads past the border repeat the border
-// whatever wrap mode the texture was given.
+// read clamps its uv to 0..1 first, and every texture is sampled with
+// clamp-to-edge (the framework's targets are made so, the host's input is
+// read through the framework's own sampler), so reads past the border repeat
+// the border. Clamping uv alone would not do: under repeat wrap a filtered
+// read at uv 1 blends the last texel with the first.
 
 // Shortcuts: work whose result would only be multiplied by zero, or whose
 // outcome is known, is skipped under FX_NEEDED( condition ) and FX_SKIP(

@@ -39,15 +39,27 @@ void main()
 	vec2 lo = clamp( ( first + 0.5 ) / renderSize - reach, 0.0, 1.0 );
 	vec2 hi = clamp( ( last + 0.5 ) / renderSize + reach, 0.0, 1.0 );
 
+	// A footprint larger than this is not searched: the tile counts as drawn,
+	// which only costs the skipping. It bounds the pass for any field and
+	// render size (a tall field under a small output makes a tile's footprint
+	// most of the field) and keeps every search under the loop limits some
+	// drivers impose: llvmpipe ends a shader's loops after 65535 iterations
+	// in all, silently, which would leave a tile that holds something empty.
+	const int kMaxTexels = 16384;
+
 	bool drawn = false;
 	ivec2 fieldSize = textureSize( fieldTex, 0 );
 	ivec4 f = Footprint( lo * vec2( fieldSize ), hi * vec2( fieldSize ), fieldSize );
+	if ( ( f.z - f.x + 1 ) * ( f.w - f.y + 1 ) > kMaxTexels )
+		drawn = true;
 	for ( int y = f.y; y <= f.w && !drawn; y++ )
 		for ( int x = f.x; x <= f.z && !drawn; x++ )
 			drawn = texelFetch( fieldTex, ivec2( x, y ), 0 ).b > fieldLevel;
 
 	ivec2 cells = textureSize( cellTex, 0 );
 	ivec4 t = Footprint( lo * maxUV * inputSize, hi * maxUV * inputSize, ivec2( inputSize ) );
+	if ( ( t.z / 8 - t.x / 8 + 1 ) * ( t.w / 8 - t.y / 8 + 1 ) > kMaxTexels )
+		drawn = true;
 	for ( int y = t.y / 8; y <= t.w / 8 && !drawn; y++ )
 		for ( int x = t.x / 8; x <= t.z / 8 && !drawn; x++ )
 			drawn = texelFetch( cellTex, min( ivec2( x, y ), cells - 1 ), 0 ).r > 0.5;

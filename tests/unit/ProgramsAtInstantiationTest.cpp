@@ -7,6 +7,7 @@
 // are exactly those of an instance that never rehearsed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +18,16 @@
 #include "plugin/FrameClock.h"
 #include "support/InProcessRig.h"
 #include "support/Pictures.h"
+#include "vyr_glsl/blit.h"
+#include "vyr_glsl/debris_atlas.h"
+#include "vyr_glsl/debris_copy.h"
+#include "vyr_glsl/debris_sim.h"
+#include "vyr_glsl/debris_tiles.h"
+#include "vyr_glsl/main_copy.h"
+#include "vyr_glsl/motion_history.h"
+#include "vyr_glsl/tiles_clear.h"
+#include "vyr_glsl/tiles_occupancy.h"
+#include "vyr_glsl/tiles_reach.h"
 
 namespace {
 
@@ -102,6 +113,87 @@ TEST_F(ProgramsAtInstantiation, AFeatureWhoseProgramIsNotReadySitsOutAndAppearsO
         ASSERT_EQ(off.Frame(input, double(k) / 60.0), FF_SUCCESS);
         const long at = FirstDifference(waiting[k], off.output().read());
         EXPECT_EQ(at, -1) << "frame " << k << ": first difference at " << at % w << "," << at / w;
+    }
+}
+
+// What a program is for, told by its texts.
+enum class Kind { kOther, kLean, kTiles, kHistory, kBlit, kDebris };
+Kind KindOf(const vyr::gl::ProgramSources& s) {
+    const std::string& f = s.fragment;
+    if (f.find("#define FX_LEAN 1") != std::string::npos) return Kind::kLean;
+    if (f == kGlsl_tiles_occupancy || f == kGlsl_tiles_reach || f == kGlsl_tiles_clear || f == kGlsl_main_copy)
+        return Kind::kTiles;
+    if (f == kGlsl_motion_history) return Kind::kHistory;
+    if (f == kGlsl_blit) return Kind::kBlit;
+    if (f.find("DEBRIS_SHAPE") != std::string::npos || f == kGlsl_debris_sim || f == kGlsl_debris_atlas ||
+        f == kGlsl_debris_copy || f == kGlsl_debris_tiles)
+        return Kind::kDebris;
+    return Kind::kOther;
+}
+
+TEST_F(ProgramsAtInstantiation, ProgramsFinishedInAnyOrderSwitchOnlyTheirOwnFeatureFromTheFrameTheyServe) {
+    if (!vyr::gl::ParallelCompileInUse()) GTEST_SKIP() << "the driver offers no background compilation";
+    // A driver building in the background finishes each program in its own
+    // time. However they arrive, every frame must be the picture of an
+    // instance whose programs were all ready and whose VJ switched each
+    // feature on in the frame its program arrived: never the raw input,
+    // never a frame drawn with a program that missed the frame's uniforms.
+    // Counts are polls: two at instantiation, then one a frame.
+    struct Order {
+        const char* name;
+        std::map<Kind, int> polls;
+    };
+    const Order orders[] = {
+        {"lean, tiles, reveal, upscale, debris", {{Kind::kLean, 3}, {Kind::kTiles, 5}, {Kind::kHistory, 7}, {Kind::kBlit, 9}, {Kind::kDebris, 11}}},
+        {"debris, upscale, reveal, tiles, lean", {{Kind::kDebris, 3}, {Kind::kBlit, 5}, {Kind::kHistory, 7}, {Kind::kTiles, 9}, {Kind::kLean, 11}}},
+        {"reveal, upscale and tiles, debris, lean", {{Kind::kHistory, 2}, {Kind::kBlit, 6}, {Kind::kTiles, 6}, {Kind::kDebris, 8}, {Kind::kLean, 10}}},
+        {"all in one frame", {{Kind::kLean, 6}, {Kind::kTiles, 6}, {Kind::kHistory, 6}, {Kind::kBlit, 6}, {Kind::kDebris, 6}}},
+    };
+    const int w = 160, h = 90;
+    vyrhost::InputTexture input(w, h);
+    for (const Order& order : orders) {
+        vyr::gl::HoldProgramsForTesting([&](const vyr::gl::ProgramSources& s) {
+            auto it = order.polls.find(KindOf(s));
+            return it == order.polls.end() ? 0 : it->second;
+        });
+        InProcessRig held(w, h);
+        vyr::gl::HoldProgramsForTesting(0);
+        InProcessRig reference(w, h);
+        ASSERT_TRUE(held.ok());
+        ASSERT_TRUE(reference.ok());
+        // The VJ asks for debris, the reveal and the reduced size at once.
+        for (const auto& [name, value] : std::vector<std::pair<const char*, float>>{
+                 {"Material", 2.0f}, {"Debris", 1.0f}, {"Motion_Mode", 1.0f}, {"Render_Scale", 3.0f}})
+            held.Set(name, value);
+
+        bool debrisOn = false, revealOn = false, scaledOn = false;
+        for (int frame = 0; frame < 14; ++frame) {
+            input.upload(Moving(w, h, frame));
+            ASSERT_EQ(held.Frame(input, frame / 60.0), FF_SUCCESS);
+            // What the held instance's plan let in this frame; a feature
+            // that came in stays.
+            const auto view = held.fx().Inspect();
+            const bool debris = view.destination == vyr::MainDestination::kDebris;
+            const bool reveal = !view.revealSitsOut;
+            const bool scaled = view.renderScale < 1.0;
+            EXPECT_FALSE((debrisOn && !debris) || (revealOn && !reveal) || (scaledOn && !scaled))
+                << order.name << ", frame " << frame << ": a feature went off again";
+            if (debris && !debrisOn) {
+                reference.Set("Material", 2.0f);
+                reference.Set("Debris", 1.0f);
+            }
+            if (reveal && !revealOn) reference.Set("Motion_Mode", 1.0f);
+            if (scaled && !scaledOn) reference.Set("Render_Scale", 3.0f);
+            debrisOn = debris;
+            revealOn = reveal;
+            scaledOn = scaled;
+            ASSERT_EQ(reference.Frame(input, frame / 60.0), FF_SUCCESS);
+            const long at = FirstDifference(held.output().read(), reference.output().read());
+            EXPECT_EQ(at, -1) << order.name << ", frame " << frame << ": first difference at " << at % w << ","
+                              << at / w;
+        }
+        EXPECT_TRUE(debrisOn && revealOn && scaledOn) << order.name << ": every feature in by the last frame";
+        EXPECT_FALSE(held.fx().ProgramsBuilding()) << order.name;
     }
 }
 
