@@ -70,14 +70,8 @@ QuerySet& Active() { return g_timer.sets[size_t(g_timer.active)]; }
 
 bool PassTimerOn() { return g_on; }
 
-namespace {
-bool g_held = false;
-}  // namespace
-
-void PassTimerHold(bool held) { g_held = held; }
-
 void PassTimerBegin(int group) {
-    if (!g_on || g_held) return;
+    if (!g_on) return;
     if (group < 0 || group >= kPassGroupCount) return;
     void* context = os::CurrentGlContext();
     if (g_timer.active < 0 || Active().context != context) UseSetOfContext(context);
@@ -94,7 +88,7 @@ void PassTimerBegin(int group) {
 }
 
 void PassTimerReport() {
-    if (!g_on || g_held) return;
+    if (!g_on) return;
     if (g_timer.current >= 0) {
         glEndQuery(GL_TIME_ELAPSED);
         g_timer.current = -1;

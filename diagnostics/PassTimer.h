@@ -40,10 +40,6 @@ void PassTimerReport();
 // Whether the timer is on ("FX_PASS_TIMES" at load, unless a test forced it).
 bool PassTimerOn();
 
-// While held, render calls are not timed: the frames an instance draws for
-// itself when it is made are no show frames (and make no queries).
-void PassTimerHold(bool held);
-
 // Test hooks.
 // 1 forces the timer on, 0 off, -1 goes back to what the environment said at load.
 void SetPassTimerForTesting(int state);

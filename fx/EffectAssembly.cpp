@@ -1,6 +1,7 @@
 #include "fx/EffectAssembly.h"
 
 #include "fx/SafeCalls.h"
+#include "fx/SharedConstants.h"
 #include "vyr_glsl/common.h"
 #include "vyr_glsl/fx_math.h"
 #include "vyr_glsl/main_prelude.h"
@@ -12,12 +13,8 @@ namespace {
 
 bool g_shortcuts = true;
 
-// The shared library as the next program is built with it.
-std::string Library(bool shortcuts = true) {
-    std::string text = kGlsl_common;
-    if (!g_shortcuts || !shortcuts) ReplaceFirst(text, "#define FX_SHORTCUTS 1", "#define FX_SHORTCUTS 0");
-    return text;
-}
+// The shared library, after the numbers it shares with the framework's C++.
+std::string Library() { return SharedConstantsBlock() + kGlsl_common; }
 
 const char* const kPreMain =
     "\nvoid main() { fragColor = clamp( fxPre( i_uv / maxUV ), vec4( -65000.0 ), vec4( 65000.0 ) ); }\n";
@@ -42,6 +39,9 @@ std::string MemoryPassBaseText(const std::string& effectSource, const char* defi
 }  // namespace
 
 void ShortcutsForTesting(bool on) { g_shortcuts = on; }
+bool ShortcutsOn() { return g_shortcuts; }
+
+std::string LibraryText() { return Library(); }
 
 bool ReplaceFirst(std::string& text, const std::string& from, const std::string& to) {
     size_t p = text.find(from);
@@ -71,7 +71,7 @@ std::string BuildMainBaseText(const std::string& effectSource, const FeatureSwit
     text += kGlsl_main_prelude;
     text += kGlsl_fx_math;
     // The wrappers stay outside the rewrite: they call the built-ins they guard.
-    text += SafeCalls(Library(switches.shortcuts) + effect + kGlsl_main_wrapper);
+    text += SafeCalls(Library() + effect + kGlsl_main_wrapper);
     return text;
 }
 

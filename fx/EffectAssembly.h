@@ -11,9 +11,6 @@ struct FeatureSwitches {
     bool make3D = false;
     bool motionReveal = false;
     bool brand = false;
-    // Off: every term is computed as the formulas are written (FX_SHORTCUTS
-    // 0), for an instance that does all the work.
-    bool shortcuts = true;
 };
 
 // The main program's base text: switch block, main prelude, fx math wrappers,
@@ -26,12 +23,18 @@ std::string BuildMainBaseText(const std::string& effectSource, const FeatureSwit
 std::string BuildPreBaseText(const std::string& effectSource);
 std::string BuildStateBaseText(const std::string& effectSource);
 
+// The shared library as effect programs get it: the FX_* numbers it shares
+// with the framework's C++, then its text.
+std::string LibraryText();
+
 // The four "#define FX_..." lines, joined by line breaks, without a final one.
 std::string SwitchBlock(const FeatureSwitches& switches);
 
-// Test seam: texts built after ShortcutsForTesting(false) compute every term
-// as the formulas are written (FX_SHORTCUTS 0), to compare with the default.
+// Test seam: programs built after ShortcutsForTesting(false) compute every
+// term as the formulas are written (FX_SHORTCUTS 0), to compare with the
+// default; ShortcutsOn says which way the next program is built.
 void ShortcutsForTesting(bool on);
+bool ShortcutsOn();
 
 // Replaces the first occurrence only; returns whether one was found.
 bool ReplaceFirst(std::string& text, const std::string& from, const std::string& to);

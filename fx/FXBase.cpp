@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "diagnostics/PassTimer.h"
+#include "fx/EffectAssembly.h"
 #include "fx/pipeline/FrameMath.h"
+#include "fx/pipeline/TextureUnits.h"
 #include "plugin/ParamUniforms.h"
 
 FXBase::FXBase() = default;
@@ -37,7 +39,12 @@ float FXBase::ParamValue(const char* name, float fallback) const {
 
 float FXBase::BarPhase() const { return vyr::ShaderSafe(GetBarPhase()); }
 
-vyr::gl::Shader& FXBase::FrameProgram() { return plan_.lean ? leanProgram_ : MainShader(); }
+vyr::gl::Shader& FXBase::FrameProgram() { return plan_.lean ? Program(vyr::ProgramId::kLean) : MainShader(); }
+
+std::vector<vyr::gl::Define> FXBase::MainProgramDefines() const {
+    if (fullWork_ || !vyr::ShortcutsOn()) return {{"FX_SHORTCUTS", "0"}};
+    return {};
+}
 
 bool FXBase::Init() {
     if (fullWork_) {
@@ -45,16 +52,13 @@ bool FXBase::Init() {
         debris_.UseGenericRenderForTesting(true);
         debris_.DisableTilesForTesting(true);
     }
-    // The host's input is read through a sampler of our own on the units
-    // where a pass can bind it: unit 0 (every pass's input) and the reveal
-    // unit, which holds the stage input while the reveal has no field yet.
     if (!inputSampler_.Create()) return false;
-    hostState_.SetInputSampler(inputSampler_.Id(), (1u << 0) | (1u << 6));
+    hostState_.SetInputSampler(inputSampler_.Id(), vyr::kHostInputUnits);
     // Programs only: every render target is made by the first frame that
     // needs it (or by the rehearsal, which forgets them again).
     StartPrograms();
     if (!WaitFramePrograms() || !MainShader().Wait()) return false;
-    programsBuilding_ = !PollPrograms();
+    PollPrograms();
     // Where the driver built everything before answering, it may still
     // compile each program's machine code at its first draw: that happens
     // in the rehearsal instead of in a show frame. Where it builds in the
@@ -97,29 +101,20 @@ void FXBase::ReleaseTargets() {
     fieldWidth_ = fieldHeight_ = 0;
     stabWidth_ = stabHeight_ = 0;
     lowResWidth_ = lowResHeight_ = 0;
-    tileColumns_ = tileRows_ = 0;
-    stabRanLastFrame_ = historyRanLastFrame_ = false;
-}
-
-void FXBase::ReleaseMemoryTargets() {
-    for (auto& t : echoTargets_) t.Release();
-    statePair_.Release();
-    preTarget_.Release();
-    echoWidth_ = echoHeight_ = 0;
-    echoWrite_ = 0;
-    lastCapture_ = -1.0;
-    stateWidth_ = stateHeight_ = 0;
-    lastStateTime_ = -1.0;
-    preWidth_ = preHeight_ = 0;
+    // The temporal stages start afresh with their targets; the host's
+    // timeline goes on (its physics time restarts with the field targets).
+    carry_ = vyr::FrameCarry();
 }
 
 void FXBase::RestoreHostViewport(const Frame& f) const {
     glViewport(f.hostViewport[0], f.hostViewport[1], f.hostViewport[2], f.hostViewport[3]);
 }
 
+void FXBase::PlanFrame(ProcessOpenGLStruct* record) { Plan(record, vyr::FrameOptions()); }
+
 uint32_t FXBase::Render(ProcessOpenGLStruct*) {
-    // Everything was decided by PlanFrame, before the shell sent the frame's
-    // program its uniforms; the passes below only carry the plan out.
+    // Everything was decided by the plan, before the shell sent the frame's
+    // program its uniforms; the passes below only carry it out.
     if (!plan_.drawable) {
         if (hostStateTaken_) hostState_.Restore();
         hostStateTaken_ = false;
@@ -130,51 +125,53 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     f.stageInput = f.input->Handle;
     // Every pass draws the same quad: bound once for the frame.
     const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
-    const int vw = f.viewportWidth, vh = f.viewportHeight;
+    const bool timed = f.options.timed;
+    auto group = [timed](int g) {
+        if (timed) vyr::diag::PassTimerBegin(g);
+    };
     vyr::diag::PerfFrameBegin(perf_);
 
     // "stab": steady the keyed edge before anything reads the input.
-    vyr::diag::PassTimerBegin(vyr::diag::kPassStab);
-    f.amin = vyr::SmoothingRate(f.edgeSmooth, frameDt_);
-    stabRanThisFrame_ = false;
+    group(vyr::diag::kPassStab);
+    f.amin = vyr::SmoothingRate(f.edgeSmooth, timeline_.frameDt);
     if (f.stabilise) {
         RunStabilisation(f);
     } else {
-        stabRanLastFrame_ = false;
-        historyRanLastFrame_ = false;
+        carry_.stabRanLastFrame = false;
+        carry_.historyRanLastFrame = false;
     }
 
     // "fields": mask, motion and body physics at field size.
-    vyr::diag::PassTimerBegin(vyr::diag::kPassFields);
+    group(vyr::diag::kPassFields);
     RunMaskField(f);
     if (motionParams) RunMotionField(f);
-    frameDt_ = vyr::FrameStep(GetHostTime(), lastPhysicsTime_);
+    timeline_.frameDt = vyr::FrameStep(GetHostTime(), timeline_.lastPhysicsTime);
     RunBodyPhysics(f);
     if (f.big && f.inertia > 0.0f && inertiaTarget_.Exists()) RunInertiaLowPass(f);
     RestoreHostViewport(f);
     OnFieldsReady();
 
     // "hist", "pre" and "state": memory passes of effects that ask for them.
-    vyr::diag::PassTimerBegin(vyr::diag::kPassHist);
+    group(vyr::diag::kPassHist);
     if (echoCount > 0) RunEchoCapture(f);
-    vyr::diag::PassTimerBegin(vyr::diag::kPassPre);
+    group(vyr::diag::kPassPre);
     if (usesPre) RunPrePass(f);
-    vyr::diag::PassTimerBegin(vyr::diag::kPassState);
+    group(vyr::diag::kPassState);
     if (usesState) RunStatePasses(f);
 
-    // "main", "blit" and "debris".
-    vyr::diag::PassTimerBegin(vyr::diag::kPassMain);
+    // "main", "blit" (the upscale, or the copy to the host) and "debris".
+    group(vyr::diag::kPassMain);
     RunMainPass(f);
-    vyr::diag::PassTimerBegin(vyr::diag::kPassBlit);
-    if (f.destination == vyr::MainDestination::kLowRes) RunBlit(f);
-    if (f.destination == vyr::MainDestination::kFullSize) RunCopy(f);
-    vyr::diag::PassTimerBegin(vyr::diag::kPassDebris);
+    group(vyr::diag::kPassBlit);
+    if (f.destination == vyr::MainDestination::kLowRes) RunUpscale(f);
+    if (f.destination == vyr::MainDestination::kFullSize) RunCopyToHost(f);
+    group(vyr::diag::kPassDebris);
     if (f.destination == vyr::MainDestination::kDebris) RunDebris(f);
 
     hostState_.Restore();
     hostStateTaken_ = false;
-    vyr::diag::PassTimerReport();
-    vyr::diag::PerfFrameEnd(perf_, vw, vh, f.scale);
+    if (timed) vyr::diag::PassTimerReport();
+    vyr::diag::PerfFrameEnd(perf_, f.viewportWidth, f.viewportHeight, f.scale);
     last_ = f;
     return FF_SUCCESS;
 }
@@ -199,21 +196,21 @@ FXBase::Inspection FXBase::Inspect() {
     i.renderHeight = last_.renderHeight;
     i.renderScale = last_.scale;
     i.bigOutput = last_.big;
-    i.stabRan = stabRanThisFrame_;
-    i.historyRan = historyRanLastFrame_;
+    i.stabRan = last_.stabRan;
+    i.historyRan = carry_.historyRanLastFrame;
     i.lean = last_.lean;
     i.tiles = last_.tiles;
     i.destination = last_.destination;
     i.revealSitsOut = last_.revealSitsOut;
-    i.frameDt = frameDt_;
-    i.beatClock = beatClock_;
+    i.frameDt = timeline_.frameDt;
+    i.beatClock = timeline_.beatClock;
     i.amin = last_.amin;
     i.echoWidth = echoWidth_;
     i.echoHeight = echoHeight_;
-    i.echoWrite = echoWrite_;
+    i.echoWrite = carry_.echoWrite;
     for (int k = 0; k < 4; ++k) {
         i.echoTextures[k] = echoTargets_[k].Texture();
-        i.captureTimes[k] = captureTimes_[k];
+        i.captureTimes[k] = carry_.captureTimes[k];
     }
     i.stateWidth = stateWidth_;
     i.stateHeight = stateHeight_;
@@ -221,6 +218,6 @@ FXBase::Inspection FXBase::Inspect() {
     i.preHeight = preHeight_;
     i.stateTex = statePair_.Newest().Texture();
     i.preTex = preTarget_.Texture();
-    i.stateDt = stateDt_;
+    i.stateDt = carry_.stateDt;
     return i;
 }

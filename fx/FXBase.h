@@ -1,9 +1,27 @@
 // The effect framework every effect of the family derives from. An effect
 // declares its own parameters, then calls SetupEffect with its fragment text;
 // the framework adds the common parameters and builds the programs, and each
-// frame runs its passes around the effect's own program: input stabilisation,
-// the mask, motion and body-physics fields, optional memory passes, the main
-// pass and its upscale.
+// frame runs its passes around the effect's own program.
+//
+// One frame, as the host drives it:
+//
+//   PlanFrame   (fx/pipeline/FramePlan.cpp) decides everything the frame
+//               will do, once: programs polled, the host's GL state taken
+//               over, sizes from the announced viewport, which features
+//               serve and which sit out, the stage input, lean or full main
+//               program, where the main pass draws and whether it skips
+//               empty tiles, with the targets those choices need made.
+//   (the shell sends the planned program its standard and parameter uniforms)
+//   Render      carries the plan out, group by group: "stab" stabilisation
+//               and motion history; "fields" mask, motion, body physics and
+//               the big-output inertia pass; "hist", "pre", "state" memory
+//               passes; "main" the effect's program; "blit" the upscale or
+//               the copy to the host; "debris". Then the host's state back.
+//
+// The programs and the features they serve are one table
+// (fx/pipeline/Programs.cpp); what one frame hands to the next is two values
+// (fx/pipeline/FrameCarry.h); the rehearsal at instantiation draws frames
+// through the same plan with options of its own (fx/pipeline/Rehearsal.cpp).
 #pragma once
 
 #include <string>
@@ -11,9 +29,11 @@
 
 #include "diagnostics/PerfLog.h"
 #include "fx/debris/Debris.h"
+#include "fx/pipeline/FrameCarry.h"
 #include "fx/pipeline/FramePlan.h"
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
+#include "fx/pipeline/Programs.h"
 #include "fx/pipeline/ScratchPool.h"
 #include "platform/ffglqs/Effect.h"
 #include "platform/gl/Sampler.h"
@@ -123,8 +143,6 @@ protected:
     // effect names the parameters its own lean-only code depends on: the
     // lean program is used only while each is at most its threshold.
     void LeanWhileAtMost(const char* param, float threshold) { leanConditions_.push_back({param, threshold}); }
-    // Gets debris ready for a frame at render size w x h; false: no debris.
-    bool PrepareDebris(int w, int h) { return debris_.Prepare(w, h); }
 
     int defaultMaterial = 0;
     bool motionParams = false;
@@ -152,8 +170,50 @@ private:
     struct Frame : vyr::FramePlan {
         GLuint stageInput = 0;  // the stabilised input, or the host's texture
         float amin = 1.0f;      // this frame's smoothing rate
+        bool stabRan = false;   // the stabilisation ran
     };
 
+    // Planning (fx/pipeline/FramePlan.cpp): the plan for a frame with these
+    // options, decided before the frame's program gets its uniforms.
+    void Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options);
+    bool LeanFrame(const vyr::FramePlan& p) const;
+    // The stabilisation's targets for the plan's stage size (and the
+    // reveal's, when it runs); false when they cannot be had this frame.
+    bool PrepareStabilisationTargets(vyr::FramePlan& p);
+    bool PrepareRevealTargets(const vyr::FramePlan& p);
+    // Whether the frame can skip empty tiles as far as the effect, the looks
+    // and the programs go, with the tile map's targets made (TileMap.cpp).
+    bool TilesPossible(const vyr::FramePlan& p);
+    vyr::MainDestination ChooseDestination(vyr::FramePlan& p, bool tilesPossible);
+
+    // Programs and features (fx/pipeline/Programs.cpp).
+    vyr::EffectNeeds Needs() const;
+    void StartPrograms();
+    bool WaitFramePrograms();  // false: instantiation fails
+    bool PollPrograms();       // true once none is still building
+    void FreePrograms();
+    bool FeatureReady(vyr::Feature f) const { return featureReady_[int(f)]; }
+    vyr::gl::Shader& Program(vyr::ProgramId id) { return programs_[int(id)]; }
+    // What the effect's own programs are built with: no shortcuts for an
+    // instance that does all the work.
+    std::vector<vyr::gl::Define> MainProgramDefines() const override;
+
+    // The rehearsal (fx/pipeline/Rehearsal.cpp): one clipped off-screen frame
+    // of each look, so that a driver that compiles at the first draw does so
+    // at instantiation, then every trace of those frames forgotten.
+    void Rehearse();
+    // One frame drawn for the instance's own purposes: planned with the
+    // options, the frame's program given its uniforms, the frame clock left
+    // as it is.
+    void DrawOwnFrame(ProcessOpenGLStruct* record, const vyr::FrameOptions& options);
+    // Every value a frame hands to the next, and the targets of features
+    // that may never be switched on, as before the first frame.
+    void ForgetFrames();
+    // Every target, as before the first frame.
+    void ReleaseTargets();
+    void ReleaseMemoryTargets();
+
+    // Passes, each in the file named for it under fx/pipeline/.
     vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
         return vyr::PassScope(target.Fbo(), target.Width(), target.Height(), program, Quad(), f.hostFbo);
     }
@@ -161,40 +221,6 @@ private:
     float FieldTexelY() const { return 1.0f / float(fieldHeight_); }
     // The host's bar phase as the effect programs' phase uniform has it.
     float BarPhase() const;
-    bool StartPassProgram(vyr::gl::Shader& program, const char* fragment);
-
-    // The plan's decisions (fx/pipeline/FramePlan.cpp).
-    bool LeanFrame(const vyr::FramePlan& p) const;
-    // Makes the stabilisation's targets for the plan's stage size (and the
-    // reveal's, when it runs); false when they cannot be had this frame.
-    bool PrepareStabilisationTargets(vyr::FramePlan& p);
-    bool PrepareRevealTargets(const vyr::FramePlan& p);
-    // Whether the frame can skip empty tiles as far as the effect, the looks
-    // and the programs go, with the tile map's targets made; reach and level
-    // for the tile map pass.
-    bool TilesPossible(const vyr::FramePlan& p);
-    vyr::MainDestination ChooseDestination(vyr::FramePlan& p, bool tilesPossible);
-
-    // Programs (fx/pipeline/Programs.cpp). Every program the effect can need
-    // is started at instantiation; the passes every frame runs are waited
-    // for there, the others are polled each frame, and a feature whose
-    // program is not ready sits the frame out as if it were switched off.
-    void StartPrograms();
-    bool WaitFramePrograms();  // false: instantiation fails
-    bool PollPrograms();       // true once none is still building
-    void FreePrograms();
-
-    // The rehearsal (fx/pipeline/Rehearsal.cpp): one clipped off-screen frame
-    // of each look, so that a driver that compiles at the first draw does so
-    // here, then every trace of those frames forgotten.
-    void Rehearse();
-    void ForgetFrames();
-    // Every target and what the frames kept, as before the first frame.
-    void ReleaseTargets();
-    // The memory passes' targets and their bookkeeping.
-    void ReleaseMemoryTargets();
-
-    // Frame steps, each in the file named for it under fx/pipeline/.
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
     void ReleasePhysicsFramebuffers();
     void RunStabilisation(Frame& f);
@@ -203,34 +229,33 @@ private:
     void RunMotionField(Frame& f);
     void RunBodyPhysics(Frame& f);
     void RunInertiaLowPass(Frame& f);
-    void RunMainPass(Frame& f);
-    // The tile map for this frame's main pass, as the plan sized it.
+    void RunEchoCapture(Frame& f);
+    void RunPrePass(Frame& f);
+    void RunStatePasses(Frame& f);
     void RunTileMap(Frame& f);
     // With the main pass's target bound and cleared: depth on the tiles that
     // can show something, and the depth test set to let only those through.
     void MarkDrawnTiles(Frame& f);
-    void RunBlit(Frame& f);
-    void RunCopy(Frame& f);
-    void RunDebris(Frame& f);
-    void RunEchoCapture(Frame& f);
-    void RunPrePass(Frame& f);
-    void RunStatePasses(Frame& f);
+    void RunMainPass(Frame& f);
     // Binds the memory passes' results for the main pass; returns the units bound.
     unsigned BindMemoryForMain(Frame& f, vyr::gl::Shader& main);
+    void RunUpscale(Frame& f);
+    void RunCopyToHost(Frame& f);
+    void RunDebris(Frame& f);
 
-    // Memory passes.
-    vyr::gl::Shader copyProgram_, stateProgram_, preProgram_;
-    vyr::gl::RenderTarget echoTargets_[4];
-    int echoWidth_ = 0, echoHeight_ = 0;
-    int echoWrite_ = 0;
-    double lastCapture_ = -1.0;
-    double captureTimes_[4] = {0, 0, 0, 0};
-    vyr::TargetPair statePair_;
-    int stateWidth_ = 0, stateHeight_ = 0;
-    double lastStateTime_ = -1.0;
-    float stateDt_ = 1.0f / 60.0f;
-    vyr::gl::RenderTarget preTarget_;
-    int preWidth_ = 0, preHeight_ = 0;
+    // Programs, by what they are for (the shell owns the main program).
+    vyr::gl::Shader programs_[vyr::kProgramCount];
+    bool featureReady_[vyr::kFeatureCount] = {};
+    bool programsBuilding_ = false;
+    bool rehearsed_ = false;
+
+    // This frame's plan (valid from one PlanFrame to the next), and whether
+    // planning took over the host's state (Render gives it back).
+    vyr::FramePlan plan_;
+    bool hostStateTaken_ = false;
+    // What the frames carry from one to the next (FrameCarry.h).
+    vyr::FrameCarry carry_;
+    vyr::TimelineCarry timeline_;
 
     // The lean variant of the main program and when it may draw.
     struct LeanCondition {
@@ -238,25 +263,11 @@ private:
         float threshold;
     };
     std::vector<LeanCondition> leanConditions_;
-    vyr::gl::Shader leanProgram_;
     bool neverLean_ = false;
     bool fullWork_ = false;  // FX_FULL_WORK when the instance was made (SetupEffect)
 
-    // This frame's plan (valid from PlanFrame to the next PlanFrame), and
-    // whether PlanFrame took over the host's state (Render gives it back).
-    vyr::FramePlan plan_;
-    bool hostStateTaken_ = false;
     // The sampler the host's input is read through.
     vyr::gl::Sampler inputSampler_;
-
-    // Programs.
-    vyr::gl::Shader maskProgram_, blurProgram_, motionProgram_, physicsProgram_, stabiliseProgram_;
-    // The stabilisation when the stage input has the input's own size: unfiltered reads.
-    vyr::gl::Shader stabiliseSameSizeProgram_;
-    vyr::gl::Shader smoothProgram_, inertiaProgram_, historyProgram_, blitProgram_, physicsGradProgram_;
-    bool programsBuilding_ = false;
-    bool rehearsed_ = false;
-    bool forceBig_ = false;  // the rehearsal's frame of the big-output passes
 
     // Field targets (field size).
     vyr::gl::RenderTarget fieldRaw_, fieldBlur_, inertiaTarget_;
@@ -271,39 +282,32 @@ private:
     vyr::gl::RenderTarget physGrad_;
     int physIndex_ = 0;
     int fieldWidth_ = 0, fieldHeight_ = 0;
-    vyr::WarmUp fieldWarm_, motionWarm_, physicsWarm_, stabWarm_, historyWarm_;
 
     // Stabilisation-size targets.
     vyr::TargetPair stabPair_, revealPair_;
     int stabWidth_ = 0, stabHeight_ = 0;
-    bool stabRanLastFrame_ = false;
-    bool historyRanLastFrame_ = false;
-    bool stabRanThisFrame_ = false;
 
     // Tiles of the output the main pass skips (fx/pipeline/TileMap.cpp).
-    static constexpr int kTileSize = 16;
-    static constexpr unsigned kTileMapUnit = 13;  // free in the main pass's unit table
     bool skipEmptyTiles_ = false;
     bool neverSkipTiles_ = false;
-    vyr::gl::Shader tileCellsProgram_, tileReachProgram_, tileClearProgram_, copyMainProgram_;
     // A full-size target of the plugin's own for the main pass while tiles are
     // skipped, copied into the host's framebuffer afterwards.
     vyr::ScratchSlot fullSlot_;
     vyr::gl::RenderTarget tileCells_, tileMap_;
-    int tileColumns_ = 0, tileRows_ = 0;
     float tileReachX_ = 0.0f, tileReachY_ = 0.0f, tileLevel_ = 0.0f;  // this frame's, from the plan
+
+    // Memory passes' targets.
+    vyr::gl::RenderTarget echoTargets_[4];
+    int echoWidth_ = 0, echoHeight_ = 0;
+    vyr::TargetPair statePair_;
+    int stateWidth_ = 0, stateHeight_ = 0;
+    vyr::gl::RenderTarget preTarget_;
+    int preWidth_ = 0, preHeight_ = 0;
 
     // Output.
     vyr::Debris debris_;
     vyr::ScratchSlot lowResSlot_;
     int lowResWidth_ = 0, lowResHeight_ = 0;
-
-    // Time.
-    float frameDt_ = 1.0f / 60.0f;
-    double lastPhysicsTime_ = -1.0;
-    float barCount_ = 0.0f;
-    float lastBarPhase_ = 0.0f;
-    float beatClock_ = 0.0f;
 
     vyr::HostGlState hostState_;
     vyr::diag::PerfState perf_;

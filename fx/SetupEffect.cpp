@@ -69,7 +69,6 @@ void FXBase::SetupEffect(const std::string& source, bool make3D, int material, i
     switches.make3D = make3D;
     switches.motionReveal = motionReveal;
     switches.brand = usesBrand;
-    switches.shortcuts = !fullWork_;
     SetFragmentShader(vyr::BuildMainBaseText(source, switches));
     if (usesPre) preSource = vyr::BuildPreBaseText(source);
     if (usesState) stateSource = vyr::BuildStateBaseText(source);

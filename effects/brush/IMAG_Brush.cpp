@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effects/brush/BrushStrokes.h"
 #include "vyr_glsl/brush.h"
 
 IMAG_Brush::IMAG_Brush() {
@@ -24,24 +25,24 @@ IMAG_Brush::IMAG_Brush() {
     // nothing: no halftone (coverage 0), no contour stroke (rim 0), no inner
     // stroke, and its finish keeps coverage 0 whatever Mix is.
     SkipEmptyTiles();
-    SetupEffect(kGlsl_brush, /*make3D=*/true, /*defaultMaterial=*/4, /*maskKind=*/0);
+    SetupEffect(brush::BrushStrokeDefines() + kGlsl_brush, /*make3D=*/true, /*defaultMaterial=*/4, /*maskKind=*/0);
 }
 
 IMAG_Brush::~IMAG_Brush() = default;
 
 float IMAG_Brush::EmptyFieldLevel() const {
-    // As brush.glsl draws them: stroke k follows the level 0.52 - k x Spread
-    // x 0.16, wandering by at most 0.06 x |Roughness| (its value noise stays
-    // within 0..1), and its band reaches w = 0.04 + 0.09 x Stroke_Width to
-    // either side. A large blur further than w below every level a stroke can
-    // take gets no stroke at all; 1e-3 covers the shader's rounding. Unusual
-    // control values fall back to the field being exactly empty.
-    const int strokes = std::min(5, int(ParamValue("Strokes", 3.0f) + 0.5f));
+    // As brush.glsl draws them, with the same numbers (BrushStrokes.h): stroke
+    // k follows the level kLevelBase - k x Spread x kLevelStep, wandering by at
+    // most kLevelAmplitude / 2 x |Roughness|, and its band reaches w to either
+    // side. A large blur further than w below every level a stroke can take
+    // gets no stroke at all; kReachMargin covers the shader's rounding.
+    // Unusual control values fall back to the field being exactly empty.
+    const int strokes = std::min(brush::kMaxStrokes, int(ParamValue("Strokes", 3.0f) + 0.5f));
     if (strokes <= 0) return 1.0f;  // no contour stroke: the large blur never exceeds 1
     const float spread = ParamValue("Spread", 0.6f), roughness = ParamValue("Roughness", 0.75f);
-    const float width = 0.04f + ParamValue("Stroke_Width", 0.6f) * 0.09f;
+    const float width = brush::kWidthMin + ParamValue("Stroke_Width", 0.6f) * brush::kWidthRange;
     if (!(width > 0.0f) || std::fabs(spread) > 16.0f || std::fabs(roughness) > 16.0f) return 0.0f;
     float lowest = 1.0f;
-    for (int k = 0; k < strokes; ++k) lowest = std::min(lowest, 0.52f - float(k) * spread * 0.16f);
-    return std::max(0.0f, lowest - 0.06f * std::fabs(roughness) - width - 1e-3f);
+    for (int k = 0; k < strokes; ++k) lowest = std::min(lowest, brush::kLevelBase - float(k) * spread * brush::kLevelStep);
+    return std::max(0.0f, lowest - 0.5f * brush::kLevelAmplitude * std::fabs(roughness) - width - brush::kReachMargin);
 }

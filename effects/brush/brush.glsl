@@ -190,30 +190,32 @@ void main()
 	// where the field is empty).
 	float rim = smoothstep( 0.0, 0.02, F.b );
 	int ns = int( Strokes + 0.5 );
-	float w = 0.04 + Stroke_Width * 0.09;
-	// A stroke's level wanders by at most 0.06 x |Roughness| around its base
-	// (the value noise stays within 0..1), so where F.b lies further than w
-	// from every level it can take, the stroke's band is 0 and its noise need
-	// not be drawn. Only for controls in their usual ranges, where a margin of
-	// 1e-3 covers the rounding of the level many times over.
+	float w = BRUSH_WIDTH_MIN + Stroke_Width * BRUSH_WIDTH_RANGE;
+	// A stroke's level wanders by at most half of BRUSH_LEVEL_AMPLITUDE x
+	// |Roughness| around its base (the value noise stays within 0..1), so
+	// where F.b lies further than w from every level it can take, the
+	// stroke's band is 0 and its noise need not be drawn. Only for controls in
+	// their usual ranges, where BRUSH_REACH_MARGIN covers the rounding of the
+	// level many times over. The BRUSH_* numbers are the plugin's
+	// (effects/brush/BrushStrokes.h), which plans with them too.
 	bool bounded = w > 0.0 && abs( Spread ) <= 16.0 && abs( Roughness ) <= 16.0;
-	float wander = 0.06 * abs( Roughness );
-	// The strokes this pixel can need form one run of k: base k = 0.52 - k x
-	// step lies within reach of F.b only for k x step in ( 0.52 - F.b - reach,
-	// 0.52 - F.b + reach ). The loop runs over that run, widened by 1e-3 of a
+	float wander = 0.5 * BRUSH_LEVEL_AMPLITUDE * abs( Roughness );
+	// The strokes this pixel can need form one run of k: base k = BASE - k x
+	// step lies within reach of F.b only for k x step in ( BASE - F.b - reach,
+	// BASE - F.b + reach ). The loop runs over that run, widened by 1e-3 of a
 	// stroke for rounding, and each stroke still makes the exact test below.
 	// Its end is tested after each stroke: a loop tested first runs its body
 	// once more with every lane stopped on cores that mask instead of
 	// branching, so a run of none costs one masked stroke and a run of one,
 	// one stroke, where the loop over all of them cost ns + 1.
 	int first = 0;
-	int last = min( ns, 5 ) - 1;
-	float stepK = Spread * 0.16;
+	int last = min( ns, BRUSH_MAX_STROKES ) - 1;
+	float stepK = Spread * BRUSH_LEVEL_STEP;
 	if ( FX_SKIP( bounded && abs( stepK ) >= 1e-4 ) )
 	{
-		float reach = w + wander + 1e-3;
-		float a = ( 0.52 - F.b - reach ) / stepK;
-		float b = ( 0.52 - F.b + reach ) / stepK;
+		float reach = w + wander + BRUSH_REACH_MARGIN;
+		float a = ( BRUSH_LEVEL_BASE - F.b - reach ) / stepK;
+		float b = ( BRUSH_LEVEL_BASE - F.b + reach ) / stepK;
 		first = max( first, int( ceil( clamp( min( a, b ) - 1e-3, -1.0, 6.0 ) ) ) );
 		last = min( last, int( floor( clamp( max( a, b ) + 1e-3, -1.0, 6.0 ) ) ) );
 	}
@@ -223,10 +225,10 @@ void main()
 		do
 		{
 			float fk = float( k );
-			float base = 0.52 - fk * Spread * 0.16;
-			if ( FX_SKIP( bounded && abs( F.b - base ) >= w + wander + 1e-3 ) )
+			float base = BRUSH_LEVEL_BASE - fk * Spread * BRUSH_LEVEL_STEP;
+			if ( FX_SKIP( bounded && abs( F.b - base ) >= w + wander + BRUSH_REACH_MARGIN ) )
 				continue;
-			float lvl = base + ( vnoise( P * 5.0 + ( fk * 3.1 + t ) ) - 0.5 ) * 0.12 * Roughness;
+			float lvl = base + ( vnoise( P * 5.0 + ( fk * 3.1 + t ) ) - 0.5 ) * BRUSH_LEVEL_AMPLITUDE * Roughness;
 			float d = abs( F.b - lvl );
 			float band = 1.0 - smoothstep( w * 0.5, w, d );
 			if ( FX_SKIP( band == 0.0 ) )

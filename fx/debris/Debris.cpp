@@ -6,6 +6,8 @@
 
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
+#include "fx/pipeline/TileGrid.h"
+#include "platform/gl/ProgramVariant.h"
 #include "vyr_glsl/debris_atlas.h"
 #include "vyr_glsl/debris_copy.h"
 #include "vyr_glsl/debris_render.h"
@@ -76,13 +78,6 @@ bool Debris::TargetsReady() const {
     return true;
 }
 
-// The render text with DEBRIS_SHAPE defined after its #version line.
-static std::string RenderTextForShape(int shape) {
-    std::string text = kGlsl_debris_render;
-    const size_t line = text.find('\n') + 1;
-    text.insert(line, "#define DEBRIS_SHAPE " + std::to_string(shape) + "\n");
-    return text;
-}
 
 bool Debris::ProgramsReady() const {
     for (const gl::Shader& p : renderPrograms_)
@@ -103,31 +98,39 @@ gl::Shader& Debris::RenderProgramFor(int shape) {
 void Debris::StartPrograms() {
     if (programsStarted_) return;
     programsStarted_ = true;
+    static const char* const kShapeLabels[kShapes] = {
+        "vyr debris render (fragment)", "vyr debris render (polygon)", "vyr debris render (leaf)",
+        "vyr debris render (drop)",     "vyr debris render (cloud)",   "vyr debris render (light)",
+        "vyr debris render (spark)",    "vyr debris render (grain)",   "vyr debris render (digital)"};
+    simProgram_.SetLabel("vyr debris simulation");
     simProgram_.Start(kGlsl_pass_vertex, breakPrograms_ ? kBrokenFragment : kGlsl_debris_sim);
-    for (int shape = 0; shape < kShapes; ++shape)
-        renderPrograms_[shape].Start(kGlsl_tiles_vertex, RenderTextForShape(shape));
+    for (int shape = 0; shape < kShapes; ++shape) {
+        renderPrograms_[shape].SetLabel(kShapeLabels[shape]);
+        renderPrograms_[shape].Start(kGlsl_tiles_vertex,
+                                     gl::WithDefines(kGlsl_debris_render, {{"DEBRIS_SHAPE", std::to_string(shape)}}));
+    }
+    atlasProgram_.SetLabel("vyr debris atlas");
     atlasProgram_.Start(kGlsl_pass_vertex, kGlsl_debris_atlas);
+    copyProgram_.SetLabel("vyr debris copy");
     copyProgram_.Start(kGlsl_tiles_vertex, kGlsl_debris_copy);
     // The tile lists only save time: without their program every pixel
     // tests every piece.
+    tilesProgram_.SetLabel("vyr debris tiles");
     tilesProgram_.Start(kGlsl_pass_vertex, kGlsl_debris_tiles);
-    PollPrograms();
 }
 
-bool Debris::PollPrograms() {
-    bool settled = true;
+Debris::ProgramState Debris::PollPrograms() {
     bool failed = false;
     auto poll = [&](gl::Shader& p) {
         if (p.IsBuilding()) p.Poll();
-        if (p.IsBuilding()) settled = false;
         if (p.Failed()) failed = true;
     };
     poll(simProgram_);
     for (gl::Shader& p : renderPrograms_) poll(p);
     poll(atlasProgram_);
     poll(copyProgram_);
+    // Still building, it only means untiled frames a while longer.
     if (tilesProgram_.IsBuilding()) tilesProgram_.Poll();
-    if (tilesProgram_.IsBuilding()) settled = false;
     if (failed && !programsFailed_) {
         // Nothing half-built is kept: debris stays off until Clean.
         simProgram_.FreeGLResources();
@@ -136,9 +139,9 @@ bool Debris::PollPrograms() {
         copyProgram_.FreeGLResources();
         tilesProgram_.FreeGLResources();
         programsFailed_ = true;
-        return true;
     }
-    return settled;
+    if (programsFailed_) return ProgramState::kFailed;
+    return ProgramsReady() ? ProgramState::kReady : ProgramState::kBuilding;
 }
 
 // A set that failed part-way keeps the targets it made (a failure only costs
@@ -188,13 +191,7 @@ void Debris::ReleaseStateTargets() {
 }
 
 bool Debris::Prepare(int w, int h) {
-    if (w <= 0 || h <= 0) return false;
-    if (!programsStarted_) StartPrograms();
-    if (programsFailed_) return false;
-    if (!ProgramsReady()) {
-        PollPrograms();  // never waits: debris sits this frame out until they are ready
-        if (!ProgramsReady()) return false;
-    }
+    if (w <= 0 || h <= 0 || programsFailed_ || !ProgramsReady()) return false;
     if (!AcquireScratchTarget(captureSlot_, w, h)) return false;
     const bool ready = TargetsReady();
     if (ready && w == captureWidth_ && h == captureHeight_) return true;
@@ -209,9 +206,8 @@ bool Debris::Prepare(int w, int h) {
 bool Debris::PrepareTiles(int w, int h) {
     if (tilesDisabled_ || w <= 0 || h <= 0 || !tilesProgram_.IsReady()) return false;
     if (tiles_.Exists() && w == tilesForWidth_ && h == tilesForHeight_) return true;
-    tiles_.Release();
     tilesForWidth_ = tilesForHeight_ = 0;
-    if (!tiles_.Create((w + kTileSize - 1) / kTileSize, (h + kTileSize - 1) / kTileSize, GL_RGBA32F)) return false;
+    if (!tiles_.Ensure(TileCount(w), TileCount(h), GL_RGBA32F)) return false;
     tilesForWidth_ = w;
     tilesForHeight_ = h;
     return true;
@@ -220,10 +216,10 @@ bool Debris::PrepareTiles(int w, int h) {
 void Debris::RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, float aspect,
                           const gl::ScreenQuad& quad) {
     PassScope pass(tiles_.Fbo(), tiles_.Width(), tiles_.Height(), tilesProgram_, quad, frame.hostFbo);
-    pass.Texture(2, "s0Tex", state_[cur_][0].Texture());
-    pass.Texture(3, "s1Tex", state_[cur_][1].Texture());
-    pass.Texture(4, "s2Tex", state_[cur_][2].Texture());
-    pass.Texture(5, "s3Tex", state_[cur_][3].Texture());
+    pass.Texture(2, "s0Tex", state_[carry_.cur][0].Texture());
+    pass.Texture(3, "s1Tex", state_[carry_.cur][1].Texture());
+    pass.Texture(4, "s2Tex", state_[carry_.cur][2].Texture());
+    pass.Texture(5, "s3Tex", state_[carry_.cur][3].Texture());
     tilesProgram_.Set("lastDt", frame.dt);
     tilesProgram_.Set("aspect", aspect);
     tilesProgram_.Set("mStretch", m.mStretch);
@@ -243,22 +239,22 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     if (!capture || !capture->Exists() || !ProgramsReady() || !TargetsReady()) return;
 
     const float aspect = captureHeight_ > 0 ? float(captureWidth_) / float(captureHeight_) : 1.7778f;
-    ++counter_;
-    ptime_ = std::fmod(ptime_ + frame.dt, 4096.0f);
-    const float seed = float(counter_ % 9973u) * 0.61803f + 1.0f;
+    ++carry_.counter;
+    carry_.ptime = std::fmod(carry_.ptime + frame.dt, 4096.0f);
+    const float seed = float(carry_.counter % 9973u) * 0.61803f + 1.0f;
     const DebrisMaterial& m = kDebrisMaterials[DebrisMaterialRow(frame.material, frame.defaultMaterial)];
     const bool motion = frame.motionField != 0;
-    const int next = cur_ ^ 1;
+    const int next = carry_.cur ^ 1;
 
     // Four passes with identical inputs; each keeps one quarter of the new state.
     for (int s = 0; s < kStages; ++s) {
         const gl::RenderTarget& target = state_[next][s];
         PassScope pass(target.Fbo(), target.Width(), target.Height(), simProgram_, quad, frame.hostFbo);
         pass.Texture(0, "fxTex", capture->Texture());
-        pass.Texture(1, "s0Tex", state_[cur_][0].Texture());
-        pass.Texture(2, "s1Tex", state_[cur_][1].Texture());
-        pass.Texture(3, "s2Tex", state_[cur_][2].Texture());
-        pass.Texture(7, "s3Tex", state_[cur_][3].Texture());
+        pass.Texture(1, "s0Tex", state_[carry_.cur][0].Texture());
+        pass.Texture(2, "s1Tex", state_[carry_.cur][1].Texture());
+        pass.Texture(3, "s2Tex", state_[carry_.cur][2].Texture());
+        pass.Texture(7, "s3Tex", state_[carry_.cur][3].Texture());
         pass.Texture(4, "physTex", frame.physField);
         pass.Texture(5, "fieldTex", frame.maskField);
         pass.Texture(6, "motionTex", motion ? frame.motionField : frame.maskField);
@@ -272,14 +268,14 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         const gl::RenderTarget& target = atlas_[next];
         PassScope pass(target.Fbo(), target.Width(), target.Height(), atlasProgram_, quad, frame.hostFbo);
         pass.Texture(0, "fxTex", capture->Texture());
-        pass.Texture(1, "prevAtlas", atlas_[cur_].Texture());
+        pass.Texture(1, "prevAtlas", atlas_[carry_.cur].Texture());
         pass.Texture(2, "s0Tex", state_[next][0].Texture());
         pass.Texture(3, "s2Tex", state_[next][2].Texture());
         atlasProgram_.Set("aspect", aspect);
         pass.Draw();
     }
 
-    cur_ = next;
+    carry_.cur = next;
 
     const GLint* vp = frame.hostViewport;
     tilesUsed_ = PrepareTiles(vp[2], vp[3]);
@@ -292,40 +288,33 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         PassScope pass(frame.hostFbo, vp[2], vp[3], renderProgram, quad, frame.hostFbo);
         glViewport(vp[0], vp[1], vp[2], vp[3]);
         pass.Texture(0, "fxTex", capture->Texture());
-        pass.Texture(1, "atlasTex", atlas_[cur_].Texture());
-        pass.Texture(2, "s0Tex", state_[cur_][0].Texture());
-        pass.Texture(3, "s1Tex", state_[cur_][1].Texture());
-        pass.Texture(4, "s2Tex", state_[cur_][2].Texture());
-        pass.Texture(5, "s3Tex", state_[cur_][3].Texture());
-        const float tileU = float(kTileSize) / float(vp[2]), tileV = float(kTileSize) / float(vp[3]);
+        pass.Texture(1, "atlasTex", atlas_[carry_.cur].Texture());
+        pass.Texture(2, "s0Tex", state_[carry_.cur][0].Texture());
+        pass.Texture(3, "s1Tex", state_[carry_.cur][1].Texture());
+        pass.Texture(4, "s2Tex", state_[carry_.cur][2].Texture());
+        pass.Texture(5, "s3Tex", state_[carry_.cur][3].Texture());
         if (tilesUsed_) {
             pass.Texture(6, "tileTex", tiles_.Texture());
             renderProgram.SetSampler("fxTileMap", 6);
-            renderProgram.Set("tileUV", tileU, tileV);
+            renderProgram.Set("tileUV", float(kTileSize) / float(vp[2]), float(kTileSize) / float(vp[3]));
         }
         renderProgram.Set("useTiles", tilesUsed_ ? 1.0f : 0.0f);
-        SetRenderUniforms(renderProgram, frame, m, ptime_, aspect);
+        SetRenderUniforms(renderProgram, frame, m, carry_.ptime, aspect);
         // Both paths draw the same grid of tiles, so a pixel's interpolated uv
         // does not depend on whether tiles are in use.
-        const int columns = (vp[2] + kTileSize - 1) / kTileSize, rows = (vp[3] + kTileSize - 1) / kTileSize;
-        renderProgram.Set("fxTileGrid", float(columns), float(rows), tileU, tileV);
         if (!tilesUsed_) {
-            renderProgram.Set("fxTileClass", -1.0f);
-            quad.DrawInstances(columns * rows);
+            DrawTileGrid(renderProgram, quad, vp[2], vp[3], -1.0f);
             return;
         }
         // The render program only where a tile lists a piece; elsewhere the
         // effect's picture goes through unchanged, as the render program would
         // leave it (a software rasterizer pays for every pixel a program
         // covers, and the loops over pieces cost even a pixel that has none).
-        renderProgram.Set("fxTileClass", 1.0f);
-        quad.DrawInstances(columns * rows);
+        DrawTileGrid(renderProgram, quad, vp[2], vp[3], 1.0f);
         glUseProgram(copyProgram_.GetGLID());
         copyProgram_.SetSampler("fxTex", 0);
         copyProgram_.SetSampler("fxTileMap", 6);
-        copyProgram_.Set("fxTileGrid", float(columns), float(rows), tileU, tileV);
-        copyProgram_.Set("fxTileClass", 0.0f);
-        quad.DrawInstances(columns * rows);
+        DrawTileGrid(copyProgram_, quad, vp[2], vp[3], 0.0f);
     }
 }
 
@@ -352,9 +341,7 @@ void Debris::ReleaseTargets() {
 
 void Debris::Forget() {
     ReleaseTargets();
-    cur_ = 0;
-    ptime_ = 0.0f;
-    counter_ = 0;
+    carry_ = Carry();
 }
 
 }  // namespace vyr

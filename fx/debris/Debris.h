@@ -43,15 +43,15 @@ public:
 
     // Starts building every debris program without waiting for any (the
     // plugin does this at instantiation); PollPrograms advances them without
-    // blocking and is true once none is still building. A failure keeps
-    // debris off until Clean.
+    // blocking and says where they stand. A failure keeps debris off until
+    // Clean.
+    enum class ProgramState { kBuilding, kReady, kFailed };
     void StartPrograms();
-    bool PollPrograms();
+    ProgramState PollPrograms();
 
-    // Gets everything a debris frame needs at render size w x h: the programs
-    // (started here if nobody started them; no frame waits for them), the
-    // shared capture target and the ten state and atlas targets. False: no
-    // debris this frame.
+    // With the programs ready (the frame plan asks): gets the shared capture
+    // target and the ten state and atlas targets for render size w x h.
+    // False: no debris this frame.
     bool Prepare(int w, int h);
 
     // The target the main pass draws into in a debris frame.
@@ -63,24 +63,24 @@ public:
 
     // Frees every GL object; pieces start dead on the next context.
     void Clean();
-    // Frees the targets (pieces start dead when they are made again); the
-    // clock, counter and copy go on. Programs stay.
+    // Frees the targets (pieces start dead when they are made again); what
+    // the steps carry (the clock, the counter) goes on. Programs stay.
     void ReleaseTargets();
-    // The same, and every step forgotten: the next debris frame starts as an
-    // instance's first one does (clock and counter at 0).
+    // The same, and what the steps carry forgotten: the next debris frame
+    // starts as an instance's first one does.
     void Forget();
 
     // For tests and diagnostics.
     GLuint StateTexture(int copy, int stage) const { return state_[copy & 1][stage & 3].Texture(); }
     GLuint AtlasTexture(int copy) const { return atlas_[copy & 1].Texture(); }
-    int CurrentCopy() const { return cur_; }
+    int CurrentCopy() const { return carry_.cur; }
     GLuint CaptureTexture() const { return Capture() ? Capture()->Texture() : 0; }
     int CaptureWidth() const { return captureWidth_; }
     int CaptureHeight() const { return captureHeight_; }
     bool ProgramsFailed() const { return programsFailed_; }
     bool TargetsReady() const;
-    float Clock() const { return ptime_; }
-    uint32_t FrameCounter() const { return counter_; }
+    float Clock() const { return carry_.ptime; }
+    uint32_t FrameCounter() const { return carry_.counter; }
     // Uniform-location lookups made so far; steady-state steps make none.
     unsigned UniformLookups() const {
         unsigned render = genericRenderProgram_.LookupCount();
@@ -128,17 +128,20 @@ private:
     ScratchSlot captureSlot_;
     int captureWidth_ = 0, captureHeight_ = 0;
 
-    // [copy][stage]; copy cur_ holds the latest state and atlas.
+    // [copy][stage]; copy carry_.cur holds the latest state and atlas.
     gl::RenderTarget state_[2][kStages];
     gl::RenderTarget atlas_[2];
-    int cur_ = 0;
 
-    float ptime_ = 0.0f;    // debris clock, wrapped at 4096 s
-    uint32_t counter_ = 0;  // debris steps taken; wraps harmlessly
+    // What one step hands to the next.
+    struct Carry {
+        int cur = 0;
+        float ptime = 0.0f;    // debris clock, wrapped at 4096 s
+        uint32_t counter = 0;  // debris steps taken; wraps harmlessly
+    };
+    Carry carry_;
 
-    // Which pieces can reach each 16 x 16 pixel tile of the output: an
+    // Which pieces can reach each tile of the output (TileGrid.h): an
     // accelerator outside the state set, so its absence only costs time.
-    static constexpr int kTileSize = 16;
     gl::Shader tilesProgram_;
     gl::RenderTarget tiles_;
     int tilesForWidth_ = 0, tilesForHeight_ = 0;

@@ -10,10 +10,11 @@
 void FXBase::RunBodyPhysics(Frame& f) {
     const int i = physIndex_;
     {
-        auto pass = Pass(physGrad_, physicsGradProgram_, f);
+        vyr::gl::Shader& gradients = Program(vyr::ProgramId::kPhysicsGradients);
+        auto pass = Pass(physGrad_, gradients, f);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
-        physicsGradProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+        gradients.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
         pass.Draw();
     }
     vyr::gl::RenderTarget* targets[2] = {&spring_[i ^ 1], &phys_[i ^ 1]};
@@ -21,20 +22,21 @@ void FXBase::RunBodyPhysics(Frame& f) {
     // a single pass stores the pair and the work is done once.
     const GLuint both = physBoth_[i ^ 1];
     const int stages = both ? 1 : 2;
+    vyr::gl::Shader& physics = Program(vyr::ProgramId::kPhysics);
     for (int stage = 0; stage < stages; ++stage) {
-        vyr::PassScope pass(both ? both : targets[stage]->Fbo(), fieldWidth_, fieldHeight_, physicsProgram_, Quad(),
+        vyr::PassScope pass(both ? both : targets[stage]->Fbo(), fieldWidth_, fieldHeight_, physics, Quad(),
                             f.hostFbo);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
         pass.Texture(1, "physTex", phys_[i].Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
         pass.Texture(3, "gradTex", physGrad_.Texture());
-        physicsProgram_.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-        physicsProgram_.Set("dt", frameDt_);
-        physicsProgram_.Set("warm", physicsWarm_.Warm());
-        physicsProgram_.Set("inertia", f.inertia);
-        physicsProgram_.Set("stage", float(stage));
+        physics.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+        physics.Set("dt", timeline_.frameDt);
+        physics.Set("warm", carry_.physics.Warm());
+        physics.Set("inertia", f.inertia);
+        physics.Set("stage", float(stage));
         pass.Draw();
     }
     physIndex_ ^= 1;
-    physicsWarm_.Ran();
+    carry_.physics.Ran();
 }

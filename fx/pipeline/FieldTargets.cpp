@@ -6,10 +6,7 @@
 
 namespace {
 
-bool Recreate(vyr::gl::RenderTarget& t, int w, int h) {
-    t.Release();
-    return t.Create(w, h, GL_RGBA16F);
-}
+bool Recreate(vyr::gl::RenderTarget& t, int w, int h) { return t.Ensure(w, h, GL_RGBA16F); }
 
 // A framebuffer writing spring (attachment 0) and physics (attachment 1) at
 // once; 0 when the driver will not have it.
@@ -50,7 +47,7 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     }
     fieldWidth_ = w;
     fieldHeight_ = h;
-    fieldWarm_.Restart();
+    carry_.field.Restart();
 
     bool ok = true;
     if (motionParams) {
@@ -58,15 +55,14 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
         if (ok) {
             motionPair_.t[0].ClearToTransparent();
             motionPair_.t[1].ClearToTransparent();
-            motionWarm_.Restart();
+            carry_.motion.Restart();
         }
     }
     ReleasePhysicsFramebuffers();
     if (ok) {
         // Full float: the gradients reach hundreds per uv and their products
         // are summed over the flow window.
-        physGrad_.Release();
-        ok = physGrad_.Create(w, h, GL_RGBA32F);
+        ok = physGrad_.Ensure(w, h, GL_RGBA32F);
     }
     for (int k = 0; ok && k < 2; ++k) {
         ok = Recreate(phys_[k], w, h) && Recreate(spring_[k], w, h);
@@ -84,7 +80,7 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
         fieldWidth_ = fieldHeight_ = 0;
         return false;
     }
-    physicsWarm_.Restart();
-    lastPhysicsTime_ = -1.0;
+    carry_.physics.Restart();
+    timeline_.lastPhysicsTime = -1.0;
     return true;
 }

@@ -2,11 +2,10 @@
 // parameter the frame depends on read, and every choice of path made, with
 // the targets each chosen path needs made or acquired. See FramePlan.h.
 #include <algorithm>
-#include <climits>
 
-#include "diagnostics/PerfLog.h"
 #include "fx/FXBase.h"
 #include "fx/pipeline/FrameMath.h"
+#include "fx/pipeline/TextureUnits.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ int TextureSide(uint32_t allocated) { return int(std::min<uint32_t>(std::max<uin
 }  // namespace
 
 bool FXBase::LeanFrame(const vyr::FramePlan& p) const {
-    if (neverLean_ || !leanProgram_.IsReady()) return false;
+    if (neverLean_ || !FeatureReady(vyr::Feature::kLean)) return false;
     if (GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) return false;
     if (p.reveal) return false;
     for (const LeanCondition& c : leanConditions_)
@@ -28,12 +27,13 @@ bool FXBase::LeanFrame(const vyr::FramePlan& p) const {
     return true;
 }
 
-void FXBase::PlanFrame(ProcessOpenGLStruct* record) {
+void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options) {
     vyr::FramePlan p;
+    p.options = options;
     hostStateTaken_ = false;
     // A program the driver finished since the last frame serves its feature
     // from this frame on: asked here, once, before anything is decided.
-    if (programsBuilding_) programsBuilding_ = !PollPrograms();
+    if (programsBuilding_) PollPrograms();
     if (!record || record->numInputTextures < 1 || !record->inputTextures || !record->inputTextures[0]) {
         plan_ = p;
         return;
@@ -41,15 +41,15 @@ void FXBase::PlanFrame(ProcessOpenGLStruct* record) {
     p.input = record->inputTextures[0];
 
     // The host's framebuffer and viewport, put back after every pass; the
-    // plugin's own passes run in a clean state whatever the host left on.
-    // Sampler objects matter only on the units our programs sample: 0 to 7
-    // in every pass, the tile map and the inertia field, and the memory
-    // passes' results where the effect uses them.
-    unsigned units = 0xFFu | (1u << kTileMapUnit) | (1u << 15);
-    if (usesState) units |= 1u << 8;
-    if (echoCount > 0) units |= 0xFu << 9;
+    // plugin's own passes run in a clean state whatever the host left on, and
+    // read the host's texture through the plugin's own sampler.
+    unsigned units = vyr::kFrameUnits;
+    if (usesState) units |= vyr::kStateUnits;
+    if (echoCount > 0) units |= vyr::kEchoUnits;
     hostState_.Capture(units);
     hostState_.UseOwnState();
+    // The caller's scissor box clips every pass of its own frames.
+    if (options.clipped) glEnable(GL_SCISSOR_TEST);
     hostStateTaken_ = true;
     p.hostFbo = hostState_.DrawFramebuffer();
     glGetIntegerv(GL_VIEWPORT, p.hostViewport);
@@ -66,10 +66,15 @@ void FXBase::PlanFrame(ProcessOpenGLStruct* record) {
     const auto renderScale = GetParam("Render_Scale");
     p.scale = vyr::RenderScale(renderScale != nullptr, renderScale ? renderScale->GetValue() : 0.0f,
                                p.viewportWidth, p.viewportHeight);
-    if (!blitProgram_.IsReady()) p.scale = 1.0;  // no upscale yet: drawn at full size
+    if (p.scale < 0.999 && !FeatureReady(vyr::Feature::kUpscale)) {
+        p.scale = 1.0;  // no upscale yet: drawn at full size
+        p.upscaleSitsOut = true;
+    }
     p.renderWidth = vyr::RenderSide(p.viewportWidth, p.scale);
     p.renderHeight = vyr::RenderSide(p.viewportHeight, p.scale);
-    p.big = (forceBig_ || vyr::IsBigOutput(genericInertia, p.renderWidth, p.renderHeight)) && inertiaProgram_.IsReady();
+    const bool bigAsked = options.forceBig || vyr::IsBigOutput(genericInertia, p.renderWidth, p.renderHeight);
+    p.big = bigAsked && FeatureReady(vyr::Feature::kBigOutput);
+    p.bigSitsOut = bigAsked && !p.big;
     p.maxU = p.input->HardwareWidth ? float(p.input->Width) / float(p.input->HardwareWidth) : 1.0f;
     p.maxV = p.input->HardwareHeight ? float(p.input->Height) / float(p.input->HardwareHeight) : 1.0f;
 
@@ -84,7 +89,7 @@ void FXBase::PlanFrame(ProcessOpenGLStruct* record) {
     // The stabilisation and the reveal it carries.
     const bool revealAsked =
         motionReveal && ParamValue("Motion_Mode", 0.0f) > 0.5f && ParamValue("Motion", 1.0f) > 0.001f;
-    p.reveal = revealAsked && historyProgram_.IsReady();
+    p.reveal = revealAsked && FeatureReady(vyr::Feature::kReveal);
     p.stabilise = (p.person && p.edgeSmooth > 0.001f) || p.reveal;
     if (p.stabilise && !PrepareStabilisationTargets(p)) p.stabilise = false;  // tried again next frame
     if (p.reveal && (!p.stabilise || !PrepareRevealTargets(p))) p.reveal = false;
@@ -132,16 +137,12 @@ bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
         h = std::min(h, p.renderHeight);
     }
     if (w != stabWidth_ || h != stabHeight_ || !stabPair_.t[0].Exists() || !stabPair_.t[1].Exists()) {
-        stabPair_.t[0].Release();
-        const bool first = stabPair_.t[0].Create(w, h, GL_RGBA8);
-        stabPair_.t[1].Release();
-        const bool second = first && stabPair_.t[1].Create(w, h, GL_RGBA8);
         revealPair_.Release();
         stabWidth_ = w;
         stabHeight_ = h;
-        stabWarm_.Restart();
-        historyWarm_.Restart();
-        if (!second) {
+        carry_.stab.Restart();
+        carry_.history.Restart();
+        if (!stabPair_.t[0].Ensure(w, h, GL_RGBA8) || !stabPair_.t[1].Ensure(w, h, GL_RGBA8)) {
             stabPair_.Release();
             return false;
         }
@@ -157,10 +158,9 @@ bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
 
 bool FXBase::PrepareRevealTargets(const vyr::FramePlan& p) {
     if (revealPair_.t[0].Exists() && revealPair_.t[1].Exists()) return true;
-    revealPair_.Release();
-    historyWarm_.Restart();
-    if (!revealPair_.t[0].Create(p.stageWidth, p.stageHeight, GL_RGBA8) ||
-        !revealPair_.t[1].Create(p.stageWidth, p.stageHeight, GL_RGBA8)) {
+    carry_.history.Restart();
+    if (!revealPair_.t[0].Ensure(p.stageWidth, p.stageHeight, GL_RGBA8) ||
+        !revealPair_.t[1].Ensure(p.stageWidth, p.stageHeight, GL_RGBA8)) {
         revealPair_.Release();
         return false;
     }
@@ -174,10 +174,14 @@ bool FXBase::PrepareRevealTargets(const vyr::FramePlan& p) {
 vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPossible) {
     lowResWidth_ = lowResHeight_ = 0;
     const int material = vyr::RoundToInt(ParamValue("Material", 0.0f));
-    if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f && PrepareDebris(p.renderWidth, p.renderHeight))
-        return vyr::MainDestination::kDebris;
+    if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f) {
+        if (!FeatureReady(vyr::Feature::kDebris))
+            p.debrisSitsOut = true;
+        else if (debris_.Prepare(p.renderWidth, p.renderHeight))
+            return vyr::MainDestination::kDebris;
+    }
     if (p.scale < 0.999) {
-        if (blitProgram_.IsReady() && vyr::AcquireScratchTarget(lowResSlot_, p.renderWidth, p.renderHeight)) {
+        if (vyr::AcquireScratchTarget(lowResSlot_, p.renderWidth, p.renderHeight)) {
             lowResWidth_ = p.renderWidth;
             lowResHeight_ = p.renderHeight;
             return vyr::MainDestination::kLowRes;
@@ -191,8 +195,8 @@ vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPoss
     // framebuffer, with a viewport of exactly the render size at its origin
     // (elsewhere the rasterizer interpolates the quad from another corner,
     // which can change a value in its last bit).
-    if (tilesPossible && hostState_.DrawsEightBit() && copyMainProgram_.IsReady() && p.hostViewport[0] == 0 &&
-        p.hostViewport[1] == 0 && p.hostViewport[2] == p.renderWidth && p.hostViewport[3] == p.renderHeight &&
+    if (tilesPossible && hostState_.DrawsEightBit() && p.hostViewport[0] == 0 && p.hostViewport[1] == 0 &&
+        p.hostViewport[2] == p.renderWidth && p.hostViewport[3] == p.renderHeight &&
         vyr::AcquireScratchTarget(fullSlot_, p.renderWidth, p.renderHeight))
         return vyr::MainDestination::kFullSize;
     return vyr::MainDestination::kHost;

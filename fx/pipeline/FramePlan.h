@@ -16,6 +16,14 @@
 
 namespace vyr {
 
+// How a frame is drawn, for the frames an instance draws for itself (the
+// rehearsal at instantiation); a host's frames take the defaults.
+struct FrameOptions {
+    bool clipped = false;   // every pass keeps the scissor box the caller set
+    bool timed = true;      // timed by the pass timer (FX_PASS_TIMES)
+    bool forceBig = false;  // the big-output passes whatever the size
+};
+
 // Where the main pass draws.
 enum class MainDestination {
     kHost,      // straight into the host's framebuffer, at its viewport
@@ -29,6 +37,7 @@ struct FramePlan {
     // the field targets could not be made).
     bool drawable = false;
     const FFGLTextureStruct* input = nullptr;
+    FrameOptions options;
 
     // The host's framebuffer and GL viewport: where the picture lands.
     GLuint hostFbo = 0;
@@ -57,6 +66,11 @@ struct FramePlan {
     bool lean = false;         // the main pass draws with the lean program
     MainDestination destination = MainDestination::kHost;
     bool tiles = false;        // the main pass skips the tiles where nothing can be drawn
+    // Features asked for this frame whose programs are not ready yet: each
+    // sits out as if it were off (the reveal as revealSitsOut says, the
+    // reduced scale drawn at full size, debris not drawn, the big output's
+    // taps taken by the main program).
+    bool upscaleSitsOut = false, debrisSitsOut = false, bigSitsOut = false;
 };
 
 }  // namespace vyr

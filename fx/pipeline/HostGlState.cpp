@@ -68,7 +68,6 @@ void HostGlState::UseOwnState() {
             if (enabled_[i]) glDisable(kCaps[i]);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     }
-    if (keepScissor_) glEnable(GL_SCISSOR_TEST);
 }
 
 void HostGlState::UseHostBlending() {

@@ -52,9 +52,6 @@ public:
     // Everything as it was found, sampler objects and both framebuffer
     // bindings included.
     void Restore();
-    // While on, the plugin's own passes keep the scissor test on too (the
-    // rehearsal draws its frames clipped to a few pixels).
-    void KeepScissor(bool on) { keepScissor_ = on; }
 
 private:
     enum Cap { kBlend, kScissor, kDepth, kStencil, kCull, kSrgb, kCapCount };
@@ -70,7 +67,6 @@ private:
     GLuint inputSampler_ = 0;
     unsigned inputUnits_ = 0;
     bool hostClean_ = true;  // the host's state already equals the clean one
-    bool keepScissor_ = false;
 };
 
 }  // namespace vyr

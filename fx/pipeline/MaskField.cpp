@@ -6,40 +6,43 @@
 #include "fx/FXBase.h"
 
 void FXBase::RunMaskField(Frame& f) {
+    vyr::gl::Shader& blur = Program(vyr::ProgramId::kBlur);
     const float tx = 1.0f / float(fieldWidth_), ty = FieldTexelY();
     {
-        auto pass = Pass(fieldRaw_, maskProgram_, f);
+        vyr::gl::Shader& mask = Program(vyr::ProgramId::kMask);
+        auto pass = Pass(fieldRaw_, mask, f);
         pass.Texture(0, "inputTexture", f.stageInput);
-        maskProgram_.Set("maxUV", f.maxU, f.maxV);
-        maskProgram_.Set("fieldTexel", tx, ty);
-        maskProgram_.Set("maskMode", f.maskMode);
+        mask.Set("maxUV", f.maxU, f.maxV);
+        mask.Set("fieldTexel", tx, ty);
+        mask.Set("maskMode", f.maskMode);
         // Far outside 0..1 the key's soft band collapses in float precision;
         // beyond -1..2 every key already means "all" or "nothing".
-        maskProgram_.Set("lumaKey", std::clamp(f.lumaKey, -1.0f, 2.0f));
+        mask.Set("lumaKey", std::clamp(f.lumaKey, -1.0f, 2.0f));
         pass.Draw();
     }
     {
-        auto pass = Pass(fieldBlur_, blurProgram_, f);
+        auto pass = Pass(fieldBlur_, blur, f);
         pass.Texture(0, "src", fieldRaw_.Texture());
-        blurProgram_.Set("dir", tx, 0.0f);
-        blurProgram_.Set("passIndex", 0.0f);
+        blur.Set("dir", tx, 0.0f);
+        blur.Set("passIndex", 0.0f);
         pass.Draw();
     }
     {
-        auto pass = Pass(fieldRaw_, blurProgram_, f);
+        auto pass = Pass(fieldRaw_, blur, f);
         pass.Texture(0, "src", fieldBlur_.Texture());
-        blurProgram_.Set("dir", 0.0f, ty);
-        blurProgram_.Set("passIndex", 1.0f);
+        blur.Set("dir", 0.0f, ty);
+        blur.Set("passIndex", 1.0f);
         pass.Draw();
     }
     {
-        auto pass = Pass(fieldPair_.Other(), smoothProgram_, f);
+        vyr::gl::Shader& smooth = Program(vyr::ProgramId::kSmooth);
+        auto pass = Pass(fieldPair_.Other(), smooth, f);
         pass.Texture(0, "curTex", fieldRaw_.Texture());
         pass.Texture(1, "prevTex", fieldPair_.Newest().Texture());
-        smoothProgram_.Set("amin", f.edgeSmooth > 0.001f ? f.amin : 1.0f);
-        smoothProgram_.Set("warm", fieldWarm_.Warm());
+        smooth.Set("amin", f.edgeSmooth > 0.001f ? f.amin : 1.0f);
+        smooth.Set("warm", carry_.field.Warm());
         pass.Draw();
     }
     fieldPair_.Flip();
-    fieldWarm_.Ran();
+    carry_.field.Ran();
 }

@@ -25,9 +25,10 @@ struct TargetPair {
 };
 
 // Makes the first two runs of a temporal stage after a (re)start ignore its
-// history: warm is 0 until the counter has run down.
+// history: warm is 0 until the counter has run down. A new counter starts
+// there, as a stage that never ran.
 struct WarmUp {
-    int count = 0;
+    int count = 2;
     void Restart() { count = 2; }
     float Warm() const { return count <= 0 ? 1.0f : 0.0f; }
     void Ran() {

@@ -1,19 +1,20 @@
-// The framework's programs: all of them are started when the instance is
-// made, so that no show frame ever waits for the driver to build one.
-//
-// The passes every frame runs (the fields and the stabilisation) are waited
-// for at instantiation, with the effect's main program: without them there
-// is no picture, and a program that does not build fails the instantiation
-// as it always did. Every other program belongs to a feature that can sit a
-// frame out (the lean program, the tile map, the reveal's motion history,
-// the upscale, the big-output inertia pass, debris); where the driver builds
-// in the background those are polled at the start of each frame, and until
-// one is ready its feature draws as if it were switched off. A program that
-// fails keeps its feature off until GL release.
+// The framework's programs and features. Every program an effect can need is
+// started when the instance is made, so that no show frame waits for the
+// driver to build one. The features that every frame needs (the passes, the
+// main program) are waited for at instantiation: without them there is no
+// picture, and a program that does not build fails the instantiation. Every
+// other feature can sit a frame out: where the driver builds in the
+// background its programs are polled at the start of each frame (by the
+// frame plan, once), and until all of them are ready the feature draws as if
+// it were switched off. A program that fails keeps its feature off until GL
+// release.
+#include "fx/pipeline/Programs.h"
+
 #include "fx/FXBase.h"
+#include "platform/gl/ProgramVariant.h"
 #include "vyr_glsl/blit.h"
-#include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/inertia_lowpass.h"
+#include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/main_copy.h"
 #include "vyr_glsl/mask_blur.h"
 #include "vyr_glsl/mask_field.h"
@@ -29,80 +30,189 @@
 #include "vyr_glsl/tiles_reach.h"
 #include "vyr_glsl/tiles_vertex.h"
 
+namespace vyr {
+
 namespace {
-// A pass text with a define after its #version line.
-std::string WithDefine(const char* text, const char* define) {
-    std::string s = text;
-    const size_t line = s.find('\n');
-    s.insert(line == std::string::npos ? s.size() : line + 1, std::string("#define ") + define + "\n");
-    return s;
+
+// Where a program's texts come from.
+enum class Vertex { kPass, kTiles, kEffect };
+enum class Fragment { kText, kEffectMain, kEffectPre, kEffectState };
+
+struct ProgramSpec {
+    ProgramId id;
+    Feature feature;
+    const char* label;
+    Vertex vertex;
+    Fragment fragment;
+    const char* text;  // the fragment text for kText
+    std::vector<gl::Define> defines;
+    bool (*needed)(const EffectNeeds&);
+};
+
+bool Always(const EffectNeeds&) { return true; }
+bool MotionParams(const EffectNeeds& n) { return n.motionParams; }
+bool MotionReveal(const EffectNeeds& n) { return n.motionReveal; }
+bool GenericInertia(const EffectNeeds& n) { return n.genericInertia; }
+bool UsesPre(const EffectNeeds& n) { return n.usesPre; }
+bool UsesState(const EffectNeeds& n) { return n.usesState; }
+bool Echo(const EffectNeeds& n) { return n.echo; }
+bool SkipsTiles(const EffectNeeds& n) { return n.skipEmptyTiles; }
+
+// In starting order: those of every frame first, so that a driver building
+// in the background has them done soonest.
+const std::vector<ProgramSpec>& ProgramTable() {
+    static const std::vector<ProgramSpec> table = {
+        {ProgramId::kMask, Feature::kFrame, "vyr mask field", Vertex::kPass, Fragment::kText, kGlsl_mask_field, {}, Always},
+        {ProgramId::kBlur, Feature::kFrame, "vyr mask blur", Vertex::kPass, Fragment::kText, kGlsl_mask_blur, {}, Always},
+        {ProgramId::kSmooth, Feature::kFrame, "vyr mask smoothing", Vertex::kPass, Fragment::kText, kGlsl_mask_smooth, {},
+         Always},
+        {ProgramId::kMotion, Feature::kFrame, "vyr motion field", Vertex::kPass, Fragment::kText, kGlsl_motion_field, {},
+         MotionParams},
+        // The pre and state programs run the effect's own code, so they are
+        // built like its main program: the effect's vertex stage, header and
+        // parameter uniforms.
+        {ProgramId::kState, Feature::kFrame, "vyr state", Vertex::kEffect, Fragment::kEffectState, nullptr, {}, UsesState},
+        {ProgramId::kPre, Feature::kFrame, "vyr pre", Vertex::kEffect, Fragment::kEffectPre, nullptr, {}, UsesPre},
+        {ProgramId::kEchoCopy, Feature::kFrame, "vyr echo copy", Vertex::kPass, Fragment::kText, kGlsl_input_copy, {}, Echo},
+        {ProgramId::kPhysics, Feature::kFrame, "vyr body physics", Vertex::kPass, Fragment::kText, kGlsl_physics, {},
+         Always},
+        {ProgramId::kPhysicsGradients, Feature::kFrame, "vyr physics gradients", Vertex::kPass, Fragment::kText,
+         kGlsl_physics_gradients, {}, Always},
+        {ProgramId::kStabilise, Feature::kFrame, "vyr stabilisation", Vertex::kPass, Fragment::kText, kGlsl_stabilise,
+         {}, Always},
+        // At the input's own size every read falls on a texel centre.
+        {ProgramId::kStabiliseSameSize, Feature::kFrame, "vyr stabilisation (same size)", Vertex::kPass,
+         Fragment::kText, kGlsl_stabilise, {{"SAME_SIZE", "1"}}, Always},
+        // The main program without the looks that are off at the defaults.
+        {ProgramId::kLean, Feature::kLean, "vyr main (lean)", Vertex::kEffect, Fragment::kEffectMain, nullptr,
+         {{"FX_LEAN", "1"}}, Always},
+        {ProgramId::kTileCells, Feature::kTiles, "vyr tile cells", Vertex::kPass, Fragment::kText, kGlsl_tiles_occupancy,
+         {}, SkipsTiles},
+        {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", Vertex::kPass, Fragment::kText, kGlsl_tiles_reach, {},
+         SkipsTiles},
+        {ProgramId::kTileDepth, Feature::kTiles, "vyr tile depth", Vertex::kTiles, Fragment::kText, kGlsl_tiles_clear,
+         {}, SkipsTiles},
+        {ProgramId::kCopyToHost, Feature::kTiles, "vyr copy to host", Vertex::kPass, Fragment::kText, kGlsl_main_copy,
+         {}, SkipsTiles},
+        {ProgramId::kInertia, Feature::kBigOutput, "vyr inertia low-pass", Vertex::kPass, Fragment::kText,
+         kGlsl_inertia_lowpass, {}, GenericInertia},
+        {ProgramId::kHistory, Feature::kReveal, "vyr motion history", Vertex::kPass, Fragment::kText,
+         kGlsl_motion_history, {}, MotionReveal},
+        {ProgramId::kUpscale, Feature::kUpscale, "vyr upscale", Vertex::kPass, Fragment::kText, kGlsl_blit, {}, Always},
+    };
+    return table;
 }
+
 }  // namespace
 
-bool FXBase::StartPassProgram(vyr::gl::Shader& program, const char* fragment) {
-    return program.Start(kGlsl_pass_vertex, fragment);
+const std::vector<FeatureSpec>& FeatureTable() {
+    static const std::vector<FeatureSpec> table = [] {
+        std::vector<FeatureSpec> t = {
+            // The defaults draw with the lean program into the full-size
+            // target, skipping tiles, and copy to the host; without
+            // stabilisation every pass reads the host's texture; "Full
+            // Frame" draws straight into the host's framebuffer.
+            {Feature::kFrame,
+             "the frame's passes",
+             true,
+             {{{}, HostRead::kStabilisation},
+              {{{"Edge_Smooth", 0.0f}}, HostRead::kEveryPass},
+              {{{"Scope", 0.0f}}, HostRead::kEveryPass}}},
+            // Studio 3D, into the full-size target and straight into the
+            // host's framebuffer.
+            {Feature::kMain,
+             "the main program",
+             true,
+             {{{{"Studio_3D", 1.0f}}},
+              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, HostRead::kEveryPass, false, /*firstFormatOnly=*/true}}},
+            {Feature::kLean, "the lean program", false, {}},  // drawn by the frame's default look
+            {Feature::kTiles, "tile skipping", false, {}},     // drawn by the frame's default look
+            {Feature::kReveal, "the motion reveal", false, {{{{"Motion_Mode", 1.0f}}}}},
+            // "50%": the reduced target, the upscale, stabilisation between sizes.
+            {Feature::kUpscale, "the upscale", false, {{{{"Render_Scale", 3.0f}}, HostRead::kStabilisation}}},
+            {Feature::kBigOutput, "the big-output inertia pass", false, {{{}, HostRead::kNone, true}}},
+            {Feature::kDebris, "debris", false, {}},
+        };
+        // Every material: one render program per piece shape.
+        for (int material = 1; material <= 11; ++material)
+            t.back().looks.push_back({{{"Material", float(material)}, {"Debris", 1.0f}}});
+        return t;
+    }();
+    return table;
+}
+
+const FeatureSpec& FeatureSpecOf(Feature feature) {
+    for (const FeatureSpec& spec : FeatureTable())
+        if (spec.feature == feature) return spec;
+    return FeatureTable().front();  // every feature has its row
+}
+
+}  // namespace vyr
+
+// ---------------------------------------------------------------------------
+
+vyr::EffectNeeds FXBase::Needs() const {
+    return {motionParams, motionReveal, genericInertia, usesPre, usesState, echoCount > 0, skipEmptyTiles_};
 }
 
 void FXBase::StartPrograms() {
-    // Those of every frame first, so that a driver building in the
-    // background has them done soonest.
-    StartPassProgram(maskProgram_, kGlsl_mask_field);
-    StartPassProgram(blurProgram_, kGlsl_mask_blur);
-    if (motionParams) StartPassProgram(motionProgram_, kGlsl_motion_field);
-    // The pre and state programs run the effect's own code, so they are built
-    // like its main program: effect vertex stage, header and parameter uniforms.
-    if (usesState) stateProgram_.Start(GetVertexShader(), BuildFragmentSource(stateSource));
-    if (usesPre) preProgram_.Start(GetVertexShader(), BuildFragmentSource(preSource));
-    if (echoCount > 0) StartPassProgram(copyProgram_, kGlsl_input_copy);
-    StartPassProgram(physicsProgram_, kGlsl_physics);
-    StartPassProgram(physicsGradProgram_, kGlsl_physics_gradients);
-    StartPassProgram(stabiliseProgram_, kGlsl_stabilise);
-    StartPassProgram(stabiliseSameSizeProgram_, WithDefine(kGlsl_stabilise, "SAME_SIZE").c_str());
-    StartPassProgram(smoothProgram_, kGlsl_mask_smooth);
-
-    // The lean program is the main program with FX_LEAN defined in front;
-    // until it is ready (or if it fails) every frame draws with the main one.
-    leanProgram_.Start(GetVertexShader(), BuildFragmentSource("#define FX_LEAN 1\n" + GetFragmentShader()));
-    // Until the tile programs are ready every tile is drawn.
-    if (skipEmptyTiles_) {
-        StartPassProgram(tileCellsProgram_, kGlsl_tiles_occupancy);
-        StartPassProgram(tileReachProgram_, kGlsl_tiles_reach);
-        tileClearProgram_.Start(kGlsl_tiles_vertex, kGlsl_tiles_clear);
-        StartPassProgram(copyMainProgram_, kGlsl_main_copy);
+    const vyr::EffectNeeds needs = Needs();
+    for (const vyr::ProgramSpec& spec : vyr::ProgramTable()) {
+        if (!spec.needed(needs)) continue;
+        std::string vertex = spec.vertex == vyr::Vertex::kPass    ? kGlsl_pass_vertex
+                             : spec.vertex == vyr::Vertex::kTiles ? kGlsl_tiles_vertex
+                                                                  : GetVertexShader();
+        std::string fragment;
+        std::vector<vyr::gl::Define> defines = spec.defines;
+        switch (spec.fragment) {
+            case vyr::Fragment::kText: fragment = spec.text; break;
+            case vyr::Fragment::kEffectMain: fragment = BuildFragmentSource(GetFragmentShader()); break;
+            case vyr::Fragment::kEffectPre: fragment = BuildFragmentSource(preSource); break;
+            case vyr::Fragment::kEffectState: fragment = BuildFragmentSource(stateSource); break;
+        }
+        // The effect's own texts get the effect's variant of the library.
+        if (spec.fragment != vyr::Fragment::kText)
+            for (const vyr::gl::Define& d : MainProgramDefines()) defines.push_back(d);
+        vyr::gl::Shader& program = Program(spec.id);
+        program.SetLabel(spec.label);
+        program.Start(vertex, vyr::gl::WithDefines(fragment, defines));
     }
-    if (genericInertia) StartPassProgram(inertiaProgram_, kGlsl_inertia_lowpass);
-    if (motionReveal) StartPassProgram(historyProgram_, kGlsl_motion_history);
-    StartPassProgram(blitProgram_, kGlsl_blit);
     debris_.StartPrograms();
-    programsBuilding_ = true;
+    PollPrograms();
 }
 
 bool FXBase::WaitFramePrograms() {
-    for (vyr::gl::Shader* s : {&maskProgram_, &blurProgram_, &physicsProgram_, &physicsGradProgram_, &stabiliseProgram_,
-                               &stabiliseSameSizeProgram_, &smoothProgram_})
-        if (!s->Wait()) return false;
-    return (!motionParams || motionProgram_.Wait()) && (!usesState || stateProgram_.Wait()) &&
-           (!usesPre || preProgram_.Wait()) && (echoCount <= 0 || copyProgram_.Wait());
+    const vyr::EffectNeeds needs = Needs();
+    for (const vyr::ProgramSpec& spec : vyr::ProgramTable())
+        if (spec.needed(needs) && vyr::FeatureSpecOf(spec.feature).waited && !Program(spec.id).Wait())
+            return false;
+    return true;
 }
 
 bool FXBase::PollPrograms() {
-    bool settled = true;
-    for (vyr::gl::Shader* s : {&leanProgram_, &tileCellsProgram_, &tileReachProgram_, &tileClearProgram_,
-                               &copyMainProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_}) {
-        if (s->IsBuilding()) s->Poll();
-        if (s->IsBuilding()) settled = false;
+    const vyr::EffectNeeds needs = Needs();
+    bool ready[vyr::kFeatureCount];
+    for (bool& r : ready) r = true;
+    bool building = false;
+    for (const vyr::ProgramSpec& spec : vyr::ProgramTable()) {
+        vyr::gl::Shader& program = Program(spec.id);
+        if (program.IsBuilding()) program.Poll();
+        if (program.IsBuilding()) building = true;
+        // A program the effect does not need is never asked for (the plan
+        // never wants a feature the effect's switches leave out).
+        if (spec.needed(needs) && !program.IsReady()) ready[int(spec.feature)] = false;
     }
-    if (!debris_.PollPrograms()) settled = false;
-    return settled;
+    const vyr::Debris::ProgramState debris = debris_.PollPrograms();
+    if (debris == vyr::Debris::ProgramState::kBuilding) building = true;
+    ready[int(vyr::Feature::kDebris)] = debris == vyr::Debris::ProgramState::kReady;
+    for (int f = 0; f < vyr::kFeatureCount; ++f) featureReady_[f] = ready[f];
+    programsBuilding_ = building;
+    return !building;
 }
 
 void FXBase::FreePrograms() {
-    for (vyr::gl::Shader* s :
-         {&leanProgram_, &tileCellsProgram_, &tileReachProgram_, &tileClearProgram_, &copyMainProgram_, &maskProgram_,
-          &blurProgram_, &motionProgram_, &physicsProgram_, &stabiliseProgram_, &stabiliseSameSizeProgram_,
-          &smoothProgram_, &inertiaProgram_, &historyProgram_, &blitProgram_, &copyProgram_, &stateProgram_,
-          &preProgram_, &physicsGradProgram_})
-        s->FreeGLResources();
+    for (vyr::gl::Shader& program : programs_) program.FreeGLResources();
     debris_.Clean();
+    for (bool& r : featureReady_) r = false;
     programsBuilding_ = false;
 }

@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "diagnostics/PassTimer.h"
+#include "diagnostics/PerfLog.h"
 #include "fx/FXBase.h"
 #include "platform/os/Platform.h"
 
@@ -39,47 +39,6 @@ bool RehearsalWanted() {
 // Pixels each rehearsal frame draws: enough for every pass to draw something.
 constexpr int kClip = 8;
 
-// Where a look's frame reads the host's texture: a driver that compiles at
-// the first draw compiles a variant of each such program for every format
-// of input it meets (not for the wrap mode: the host's texture is read
-// through the plugin's own sampler).
-enum class HostRead {
-    kNone,           // only the stabilisation's RGBA8 output is read (or the look is rehearsed with RGBA8 only)
-    kStabilisation,  // by the stabilisation (every later pass reads its output)
-    kEveryPass,      // by every pass: no stabilisation runs
-};
-
-struct Look {
-    std::vector<std::pair<const char*, float>> settings;  // on top of the current values
-    HostRead hostRead = HostRead::kNone;
-    bool big = false;    // the big-output passes too
-    bool whole = false;  // not clipped
-};
-
-// Each look a switch can lead to, as far as it changes what is drawn with
-// which program into which kind of target.
-std::vector<Look> Looks() {
-    std::vector<Look> looks = {
-        {{}, HostRead::kStabilisation},                       // the lean program, the tile map, the copy to the host
-        {{{"Studio_3D", 1.0f}}},                              // the main program
-        {{{"Motion_Mode", 1.0f}}},                            // the motion history and the reveal
-        {{{"Render_Scale", 3.0f}}, HostRead::kStabilisation},  // "50%": the reduced target, the upscale, stabilisation between sizes
-        {{{"Edge_Smooth", 0.0f}}, HostRead::kEveryPass},      // no stabilisation: the host's input straight
-        {{{"Scope", 0.0f}}, HostRead::kEveryPass},            // "Full Frame": no tiles to skip, drawn straight into the host's framebuffer
-        // The same with the main program; rehearsed with RGBA8 input only: a
-        // rarer combination than its cost of about 250 ms a format on llvmpipe.
-        {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}},
-        {{}, HostRead::kNone, true},                          // the big-output inertia pass
-    };
-    // Every material: one render program per piece shape.
-    for (int material = 1; material <= 11; ++material)
-        looks.push_back({{{"Material", float(material)}, {"Debris", 1.0f}}});
-    // Last, one whole frame as the show's first will be: the driver's
-    // rasterizer sizes its working memory for the whole frame once.
-    looks.push_back({{}, HostRead::kNone, false, true});
-    return looks;
-}
-
 // The formats a host is likely to hand its input in, and how far each is
 // rehearsed. RGBA8 (most hosts) with every look; RGBA16F and RGBA32F (hosts
 // with a 16-bit or float pipeline) with the looks that read the host's
@@ -90,23 +49,34 @@ std::vector<Look> Looks() {
 // and saves as much only for the hosts that use it (BENCHMARKS.md).
 struct InputFormat {
     GLenum format;
-    HostRead upTo;  // the looks rehearsed: those reading the host's texture up to this way
+    vyr::HostRead upTo;  // the looks rehearsed: those reading the host's texture up to this way
 };
 const InputFormat kInputFormats[] = {
-    {GL_RGBA8, HostRead::kEveryPass},  // first: also every other look
-    {GL_RGBA16F, HostRead::kEveryPass},
-    {GL_RGBA32F, HostRead::kEveryPass},
-    {GL_SRGB8_ALPHA8, HostRead::kStabilisation},
+    {GL_RGBA8, vyr::HostRead::kEveryPass},  // first: also every other look
+    {GL_RGBA16F, vyr::HostRead::kEveryPass},
+    {GL_RGBA32F, vyr::HostRead::kEveryPass},
+    {GL_SRGB8_ALPHA8, vyr::HostRead::kStabilisation},
 };
+constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
 
-bool LookRehearsed(const Look& look, const InputFormat& format, bool first) {
+bool LookRehearsed(const vyr::Look& look, const InputFormat& format, bool first) {
     if (first) return true;
-    return look.hostRead != HostRead::kNone && int(look.hostRead) <= int(format.upTo);
+    return !look.firstFormatOnly && look.hostRead != vyr::HostRead::kNone && int(look.hostRead) <= int(format.upTo);
 }
 
 }  // namespace
 
 void FXBase::RehearseForTesting(int on) { g_rehearse = on; }
+
+void FXBase::DrawOwnFrame(ProcessOpenGLStruct* record, const vyr::FrameOptions& options) {
+    Plan(record, options);
+    vyr::gl::Shader& program = FrameProgram();
+    glUseProgram(program.GetGLID());
+    SendDefaultUniforms(program);
+    SendParams(program);
+    Render(record);
+    glUseProgram(0);
+}
 
 void FXBase::Rehearse() {
     if (!RehearsalWanted()) return;
@@ -123,7 +93,6 @@ void FXBase::Rehearse() {
 
     // Stand-ins for the host's framebuffer (RGBA8 at the viewport's size) and
     // its input, one texture per format at the viewport's size.
-    constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
     GLuint output = 0, inputTextures[kFormats] = {}, fbo = 0;
     glGenTextures(1, &output);
     glGenTextures(kFormats, inputTextures);
@@ -149,43 +118,40 @@ void FXBase::Rehearse() {
         FFGLTextureStruct input{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), inputTextures[0]};
         FFGLTextureStruct* inputs[1] = {&input};
         ProcessOpenGLStruct record{1, inputs, fbo};
-
         std::vector<float> values;
         for (const auto& p : GetParams()) values.push_back(p->GetValue());
-        const vyr::FrameClock clock = SavedClock();
 
+        // Clipped and untimed: no show frames. The formats after the first,
+        // each with the looks that read the host's texture; then every look
+        // of every feature with the first.
         glViewport(0, 0, w, h);
         glScissor(0, 0, kClip, kClip);
         glEnable(GL_SCISSOR_TEST);
-        hostState_.KeepScissor(true);
-        vyr::diag::PassTimerHold(true);
-        const std::vector<Look> looks = Looks();
-        // The formats after the first, each with the looks that read the
-        // host's texture; then every look with the first, ending on the
-        // whole frame.
+        vyr::FrameOptions options;
+        options.clipped = true;
+        options.timed = false;
         for (int k = kFormats - 1; k >= 0; --k) {
             input.Handle = inputTextures[k];
-            for (const Look& look : looks) {
-                if (!LookRehearsed(look, kInputFormats[k], k == 0)) continue;
-                for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
-                for (const auto& [name, value] : look.settings)
-                    if (auto p = GetParam(name)) p->SetValue(value);
-                forceBig_ = look.big;
-                if (look.whole) {
-                    hostState_.KeepScissor(false);
-                    glDisable(GL_SCISSOR_TEST);
+            for (const vyr::FeatureSpec& feature : vyr::FeatureTable()) {
+                for (const vyr::Look& look : feature.looks) {
+                    if (!LookRehearsed(look, kInputFormats[k], k == 0)) continue;
+                    for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
+                    for (const auto& [name, value] : look.settings)
+                        if (auto p = GetParam(name)) p->SetValue(value);
+                    options.forceBig = look.big;
+                    DrawOwnFrame(&record, options);
                 }
-                ProcessOpenGL(&record);
             }
         }
-        vyr::diag::PassTimerHold(false);
-        forceBig_ = false;
-        hostState_.KeepScissor(false);
+        // Last, one whole frame of the defaults as the show's first will be:
+        // the driver's rasterizer sizes its working memory for the whole
+        // frame once.
+        for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
         glDisable(GL_SCISSOR_TEST);
+        options.clipped = options.forceBig = false;
+        DrawOwnFrame(&record, options);
         glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
 
-        for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
-        RestoreClock(clock);
         ForgetFrames();
         rehearsed_ = true;
     }
@@ -201,10 +167,10 @@ void FXBase::Rehearse() {
 
 void FXBase::ForgetFrames() {
     // The targets every frame draws into stay, made at the size the show
-    // will use, and start as new ones do: cleared, with the warm-ups that
-    // creating them would restart restarted. Those of features that may
-    // never be switched on (the reveal pair, the reduced-size target, debris,
-    // the memory passes) are given back.
+    // will use, and start as new ones do: cleared (the warm-ups of the fresh
+    // carry below ignore what they held). Those of features that may never
+    // be switched on (the reveal pair, the reduced-size target, debris, the
+    // memory passes) are given back.
     for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
                                      &motionPair_.t[0], &motionPair_.t[1], &phys_[0], &phys_[1], &spring_[0],
                                      &spring_[1], &physGrad_, &stabPair_.t[0], &stabPair_.t[1], &tileCells_,
@@ -222,20 +188,11 @@ void FXBase::ForgetFrames() {
     lowResWidth_ = lowResHeight_ = 0;
     debris_.Forget();
     ReleaseMemoryTargets();
-    for (double& t : captureTimes_) t = 0.0;
-    stateDt_ = 1.0f / 60.0f;
     vyr::diag::PerfRelease(perf_);
 
-    fieldWarm_ = motionWarm_ = physicsWarm_ = stabWarm_ = historyWarm_ = vyr::WarmUp();
-    fieldWarm_.Restart();
-    motionWarm_.Restart();
-    physicsWarm_.Restart();
-    stabRanLastFrame_ = historyRanLastFrame_ = stabRanThisFrame_ = false;
+    // Every value a frame hands to the next, as before the first frame.
+    carry_ = vyr::FrameCarry();
+    timeline_ = vyr::TimelineCarry();
     physIndex_ = 0;
-    frameDt_ = 1.0f / 60.0f;
-    lastPhysicsTime_ = -1.0;
-    barCount_ = 0.0f;
-    lastBarPhase_ = 0.0f;
-    beatClock_ = 0.0f;
     last_ = Frame();
 }

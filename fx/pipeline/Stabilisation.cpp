@@ -11,29 +11,29 @@
 void FXBase::RunStabilisation(Frame& f) {
     // The targets were made by the plan (PrepareStabilisationTargets), which
     // restarts the warm-ups of a new pair.
-    if (!stabRanLastFrame_) {
-        stabWarm_.Restart();
-        historyWarm_.Restart();
+    if (!carry_.stabRanLastFrame) {
+        carry_.stab.Restart();
+        carry_.history.Restart();
     }
-    if (f.reveal && !historyRanLastFrame_) historyWarm_.Restart();
-    stabRanLastFrame_ = true;
-    historyRanLastFrame_ = f.reveal;
+    if (f.reveal && !carry_.historyRanLastFrame) carry_.history.Restart();
+    carry_.stabRanLastFrame = true;
+    carry_.historyRanLastFrame = f.reveal;
 
     {
         // At the input's own size every read falls on a texel centre.
         const bool sameSize = stabWidth_ == int(f.input->HardwareWidth) && stabHeight_ == int(f.input->HardwareHeight);
-        vyr::gl::Shader& program = sameSize ? stabiliseSameSizeProgram_ : stabiliseProgram_;
+        vyr::gl::Shader& program = Program(sameSize ? vyr::ProgramId::kStabiliseSameSize : vyr::ProgramId::kStabilise);
         auto pass = Pass(stabPair_.Other(), program, f);
         pass.Texture(0, "inputTexture", f.input->Handle);
         pass.Texture(1, "prevTex", stabPair_.Newest().Texture());
         program.Set("amin", f.amin);
-        program.Set("warm", stabWarm_.Warm());
+        program.Set("warm", carry_.stab.Warm());
         pass.Draw();
     }
     stabPair_.Flip();
-    stabWarm_.Ran();
+    carry_.stab.Ran();
     f.stageInput = stabPair_.Newest().Texture();
-    stabRanThisFrame_ = true;
+    f.stabRan = true;
 
     if (f.reveal) RunMotionHistory(f);
 }

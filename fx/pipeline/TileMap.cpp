@@ -15,8 +15,8 @@
 // without the map.
 //
 // Reach is how far from a pixel the picture can be sampled: the inertia
-// displacement (at most 0.02 x Inertia uv) and, with Studio 3D, its shadow
-// offsets. An effect may also name a level of the large blur below which it
+// displacement (at most kInertiaCap x Inertia uv) and, with Studio 3D, its
+// shadow offsets (fx/SharedConstants.h: the shaders read the same numbers). An effect may also name a level of the large blur below which it
 // draws nothing (EmptyFieldLevel; the brush's strokes follow levels well
 // above 0). Every read of the effect and of the looks at a skipped tile then
 // finds no coverage and a field at or below that level, so the skipped tiles
@@ -25,33 +25,27 @@
 #include <cmath>
 
 #include "fx/FXBase.h"
+#include "fx/SharedConstants.h"
+#include "fx/pipeline/TextureUnits.h"
+#include "fx/pipeline/TileGrid.h"
 #include "platform/gl/ScopedBindings.h"
 
 namespace {
 
 const int kCellSize = 8;  // texels of the stage input per cell side (tiles_occupancy.glsl)
 
-// Makes t w x h (RGBA8) unless it already is.
-bool Sized(vyr::gl::RenderTarget& t, int w, int h) {
-    if (t.Exists() && t.Width() == w && t.Height() == h) return true;
-    t.Release();
-    return t.Create(w, h, GL_RGBA8);
-}
-
 }  // namespace
 
 bool FXBase::TilesPossible(const vyr::FramePlan& p) {
-    tileColumns_ = (p.renderWidth + kTileSize - 1) / kTileSize;
-    tileRows_ = (p.renderHeight + kTileSize - 1) / kTileSize;
     if (!skipEmptyTiles_ || neverSkipTiles_ || usesBrand || !p.person) return false;
-    if (!tileCellsProgram_.IsReady() || !tileReachProgram_.IsReady() || !tileClearProgram_.IsReady()) return false;
+    if (!FeatureReady(vyr::Feature::kTiles)) return false;
 
     // How far from a pixel the effect and the looks sample, in uv per axis.
     float reachX = 0.0f, reachY = 0.0f;
     if (genericInertia && p.inertia > 0.0f) {
         // Beyond this the displacement could reach most of the picture anyway.
         if (!(p.inertia <= 4.0f)) return false;
-        reachX = reachY = 0.02f * p.inertia;
+        reachX = reachY = vyr::kInertiaCap * p.inertia;
     }
     bool studioOn = false;
     if (!p.lean && GetParam("Studio_3D")) {
@@ -59,42 +53,44 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
         studioOn = studio > 0.001f;
         if (studioOn) {
             // Up to Studio_3D 1 the rim tube cannot reach an empty field; its
-            // shadow samples up to (0.02, 0.032) away.
+            // drop shadow samples furthest away, its other reads closer.
             if (studio > 1.0f) return false;
-            reachX += 0.02f;
-            reachY += 0.032f;
+            reachX += vyr::kShadowOffsetX;
+            reachY += vyr::kShadowOffsetY;
         }
     }
     // A small margin over the rounding of positions in the shaders.
     tileReachX_ = reachX + 1e-4f;
     tileReachY_ = reachY + 1e-4f;
     // Field texels at or below this level count as empty: the effect's own
-    // level, at most 0.05 with Studio 3D, whose drop shadow starts above it.
+    // level, at most the drop shadow's start with Studio 3D.
     float level = std::max(0.0f, EmptyFieldLevel());
-    if (studioOn) level = std::min(level, 0.05f);
+    if (studioOn) level = std::min(level, vyr::kShadowStart);
     tileLevel_ = level;
 
     if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
-    return Sized(tileCells_, (p.stageWidth + kCellSize - 1) / kCellSize, (p.stageHeight + kCellSize - 1) / kCellSize) &&
-           Sized(tileMap_, tileColumns_, tileRows_);
+    return tileCells_.Ensure((p.stageWidth + kCellSize - 1) / kCellSize, (p.stageHeight + kCellSize - 1) / kCellSize,
+                             GL_RGBA8) &&
+           tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8);
 }
 
 void FXBase::RunTileMap(Frame& f) {
     {
-        auto pass = Pass(tileCells_, tileCellsProgram_, f);
+        auto pass = Pass(tileCells_, Program(vyr::ProgramId::kTileCells), f);
         pass.Texture(0, "inputTexture", f.stageInput);
         pass.Draw();
     }
     {
-        auto pass = Pass(tileMap_, tileReachProgram_, f);
+        vyr::gl::Shader& reach = Program(vyr::ProgramId::kTileReach);
+        auto pass = Pass(tileMap_, reach, f);
         pass.Texture(0, "cellTex", tileCells_.Texture());
         pass.Texture(1, "fieldTex", fieldPair_.Newest().Texture());
-        tileReachProgram_.Set("inputSize", float(f.stageWidth), float(f.stageHeight));
-        tileReachProgram_.Set("maxUV", f.maxU, f.maxV);
-        tileReachProgram_.Set("renderSize", float(f.renderWidth), float(f.renderHeight));
-        tileReachProgram_.Set("reach", tileReachX_, tileReachY_);
-        tileReachProgram_.Set("tileSize", float(kTileSize));
-        tileReachProgram_.Set("fieldLevel", tileLevel_);
+        reach.Set("inputSize", float(f.stageWidth), float(f.stageHeight));
+        reach.Set("maxUV", f.maxU, f.maxV);
+        reach.Set("renderSize", float(f.renderWidth), float(f.renderHeight));
+        reach.Set("reach", tileReachX_, tileReachY_);
+        reach.Set("tileSize", float(vyr::kTileSize));
+        reach.Set("fieldLevel", tileLevel_);
         pass.Draw();
     }
 }
@@ -105,14 +101,12 @@ void FXBase::MarkDrawnTiles(Frame& f) {
     // equality test.
     hostState_.UseDepthWrite();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glUseProgram(tileClearProgram_.GetGLID());
-    tileClearProgram_.Set("fxTileGrid", float(tileColumns_), float(tileRows_), float(kTileSize) / float(std::max(1, f.renderWidth)),
-                          float(kTileSize) / float(std::max(1, f.renderHeight)));
-    tileClearProgram_.Set("fxTileClass", 1.0f);
-    tileClearProgram_.SetSampler("fxTileMap", int(kTileMapUnit));
-    vyr::gl::BindTexture(kTileMapUnit, tileMap_.Texture());
-    Quad().DrawInstances(tileColumns_ * tileRows_);
-    vyr::gl::UnbindTexture(kTileMapUnit);
+    vyr::gl::Shader& depth = Program(vyr::ProgramId::kTileDepth);
+    glUseProgram(depth.GetGLID());
+    depth.SetSampler("fxTileMap", int(vyr::kTileMapUnit));
+    vyr::gl::BindTexture(vyr::kTileMapUnit, tileMap_.Texture());
+    vyr::DrawTileGrid(depth, Quad(), f.renderWidth, f.renderHeight, 1.0f);
+    vyr::gl::UnbindTexture(vyr::kTileMapUnit);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     hostState_.UseDepthEqual();
 }

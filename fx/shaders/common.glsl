@@ -1,5 +1,7 @@
 
 // ---------------------------------------------------------------- VyrFX common
+// The FX_* numbers it shares with the framework's C++ are defined ahead of
+// it (fx/SharedConstants.h).
 // Shared by every effect program. Positions are uv (0..1 over the visible
 // image, y up) unless a name says P (height 1, width ASPECT()). Every filtered
 // read clamps its uv to 0..1 first, and every texture is sampled with
@@ -10,10 +12,12 @@
 
 // Shortcuts: work whose result would only be multiplied by zero, or whose
 // outcome is known, is skipped under FX_NEEDED( condition ) and FX_SKIP(
-// condition ). They never change a bit of the picture; the tests build the
-// programs with FX_SHORTCUTS 0, which computes every term as the formulas
-// are written, and compare.
+// condition ). They never change a bit of the picture; the tests (and
+// FX_FULL_WORK) build the programs with FX_SHORTCUTS 0, which computes every
+// term as the formulas are written, and compare.
+#ifndef FX_SHORTCUTS
 #define FX_SHORTCUTS 1
+#endif
 #if FX_SHORTCUTS
 #define FX_NEEDED( c ) ( c )
 #define FX_SKIP( c ) ( c )
@@ -561,7 +565,7 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 
 	// A soft drop shadow and a tight contact shadow. The samples lie up and to
 	// the left, so the shadow falls down and to the right of the figure.
-	float sh = smoothstep( 0.05, 0.55, field( uv - vec2( 0.02, -0.032 ) ).b ) * 0.55
+	float sh = smoothstep( FX_SHADOW_START, 0.55, field( uv - vec2( FX_SHADOW_OFFSET_X, -FX_SHADOW_OFFSET_Y ) ).b ) * 0.55
 			   + smoothstep( 0.3, 0.6, field( uv - vec2( 0.004, -0.006 ) ).b ) * 0.35;
 	// At most 0.9 opaque, and only where figure and rim leave the picture uncovered.
 	return over( res, vec4( 0.0, 0.0, 0.0, clamp( sh * shadow, 0.0, 0.9 ) * ( 1.0 - res.a ) ) );

@@ -41,8 +41,8 @@ void main()
 			Dm = sum / wsum;
 		}
 		float d = length( Dm );
-		if ( d > 0.02 )
-			Dm = Dm * ( 0.02 / d );
+		if ( d > FX_INERTIA_CAP )
+			Dm = Dm * ( FX_INERTIA_CAP / d );
 		// A body at rest shows no jitter.
 		Dm = Dm * smoothstep( 0.0015, 0.005, d );
 		fxUV = i_uv - Dm * Inertia * maxUV;

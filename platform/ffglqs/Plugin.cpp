@@ -47,8 +47,9 @@ uint32_t Plugin::InitGL(const FFGLViewportStruct* viewport) {
     // Every program is started before any is waited for, so that a driver
     // building in the background works on all of them at once.
     const vyr::gl::ParallelCompileScope parallel;
-    if (!shader_.Start(GetVertexShader(), BuildFragmentSource(fragmentText_)) || !quad_.Initialise() || !Init() ||
-        !shader_.Wait()) {
+    shader_.SetLabel("vyr main");
+    if (!shader_.Start(GetVertexShader(), vyr::gl::WithDefines(BuildFragmentSource(fragmentText_), MainProgramDefines())) ||
+        !quad_.Initialise() || !Init() || !shader_.Wait()) {
         DeInitGL();
         return FF_FAIL;
     }

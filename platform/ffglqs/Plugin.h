@@ -9,6 +9,7 @@
 
 #include "platform/ffgl/Plugin.h"
 #include "platform/ffglqs/Param.h"
+#include "platform/gl/ProgramVariant.h"
 #include "platform/gl/ScreenQuad.h"
 #include "platform/gl/Shader.h"
 #include "plugin/FrameClock.h"
@@ -68,12 +69,8 @@ public:
     // The program header and vertex stage every effect program is built with.
     virtual std::string GetFragmentHeader() const;
     virtual std::string GetVertexShader() const;
-
-protected:
-    // The frame clock as it stands, and back to a state kept before: frames
-    // drawn only to prepare the instance leave no trace in its clock.
-    vyr::FrameClock SavedClock() const { return clock_; }
-    void RestoreClock(const vyr::FrameClock& clock) { clock_ = clock; }
+    // Defines the main program is built with (ProgramVariant.h).
+    virtual std::vector<vyr::gl::Define> MainProgramDefines() const { return {}; }
 
 private:
     std::vector<std::shared_ptr<Param>> params_;

@@ -181,15 +181,6 @@ ProgramStatus Advance(GLuint program, bool block) {
 
 }  // namespace
 
-GLuint AcquireProgram(const ProgramSources& sources) { return AcquireSharedProgram(sources).program; }
-
-SharedProgram AcquireSharedProgram(const ProgramSources& sources) {
-    SharedProgram shared = StartSharedProgram(sources);
-    if (shared.program && WaitProgram(shared.program) == ProgramStatus::kReady) return shared;
-    ReleaseProgram(shared.program);
-    return {};
-}
-
 SharedProgram StartSharedProgram(const ProgramSources& sources) {
     void* context = os::CurrentGlContext();
     {

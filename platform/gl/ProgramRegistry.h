@@ -47,12 +47,6 @@ struct SharedProgram {
 
 enum class ProgramStatus { kBuilding, kReady, kFailed };
 
-// Returns a linked program for the sources on the current context, sharing an
-// existing one when possible, or 0 after writing the compile or link error.
-GLuint AcquireProgram(const ProgramSources& sources);
-// The same, with the program's shared record of its uniform values.
-SharedProgram AcquireSharedProgram(const ProgramSources& sources);
-
 // Starts building the program (or shares one already started) and returns at
 // once; program is 0 only when no program object could be made. A failure
 // found later is reported once, by the poll or wait that finds it; the user

@@ -1,5 +1,7 @@
 #include "platform/gl/RenderTarget.h"
 
+#include "platform/gl/Label.h"
+
 namespace vyr::gl {
 
 namespace {
@@ -60,7 +62,25 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool dep
     width_ = width;
     height_ = height;
     format_ = internalFormat;
+    if (label_) {
+        Label(GL_TEXTURE, texture_, label_);
+        Label(GL_FRAMEBUFFER, fbo_, label_);
+    }
     return true;
+}
+
+bool RenderTarget::Ensure(int width, int height, GLenum internalFormat, bool depth) {
+    if (fbo_ && width_ == width && height_ == height && format_ == internalFormat && HasDepth() == depth) return true;
+    Release();
+    return Create(width, height, internalFormat, depth);
+}
+
+void RenderTarget::SetLabel(const char* label) {
+    label_ = label;
+    if (fbo_ && label_) {
+        Label(GL_TEXTURE, texture_, label_);
+        Label(GL_FRAMEBUFFER, fbo_, label_);
+    }
 }
 
 void RenderTarget::ClearToTransparent() const {

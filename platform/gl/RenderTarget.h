@@ -1,5 +1,5 @@
 // A framebuffer with one colour texture (RGBA8, RGBA16F or RGBA32F), linear
-// filtering and clamp-to-edge, no depth or stencil.
+// filtering and clamp-to-edge, and a depth buffer where asked.
 #pragma once
 
 #include "platform/gl/Gl.h"
@@ -18,7 +18,14 @@ public:
     // 24-bit depth buffer is attached too (for passes that let the depth test
     // turn away pixels before any shading).
     bool Create(int width, int height, GLenum internalFormat, bool depth = false);
+    // The target at exactly this size and format (and with a depth buffer
+    // when asked): kept when it already is, made again otherwise. False, and
+    // empty, when it cannot be made. The one way a pass sizes its target.
+    bool Ensure(int width, int height, GLenum internalFormat, bool depth = false);
     void Release();
+    // Names the texture and framebuffer for GPU debuggers and the
+    // benchmarks (where the driver offers it); kept across re-creations.
+    void SetLabel(const char* label);
     // Binds the target's framebuffer and clears it to transparent black,
     // without touching the clear colour the host may rely on. The caller puts
     // its framebuffer binding back.
@@ -46,6 +53,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     GLenum format_ = 0;
+    const char* label_ = nullptr;
 };
 
 }  // namespace vyr::gl

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gl/Label.h"
+
 namespace vyr::gl {
 
 bool Shader::Compile(const std::string& vertex, const std::string& fragment) {
@@ -29,6 +31,7 @@ bool Shader::Start(const ProgramSources& sources) {
         failed_ = true;
         return false;
     }
+    if (label_) Label(GL_PROGRAM, program_, label_);
     building_ = true;
     // Without background compilation the outcome is already known.
     return Settle(PollProgram(program_)) || building_;

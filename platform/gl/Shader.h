@@ -31,6 +31,9 @@ public:
     // and stays off (Failed) until FreeGLResources.
     bool Start(const std::string& vertex, const std::string& fragment);
     bool Start(const ProgramSources& sources);
+    // Names the program for GPU debuggers and the benchmarks (Label.h); set
+    // before Start, kept for every program this object builds.
+    void SetLabel(const char* label) { label_ = label; }
     bool Poll();
     bool Wait();
     void FreeGLResources();
@@ -41,7 +44,6 @@ public:
     bool IsBuilding() const { return building_; }
     bool Failed() const { return failed_; }
     GLuint GetGLID() const { return program_; }
-    void Use() const { glUseProgram(program_); }
 
     // Location of a uniform, looked up once per name and program. Names the
     // program lacks cache -1, which OpenGL ignores on upload.
@@ -83,6 +85,7 @@ private:
     std::shared_ptr<UniformValues> values_;
     std::map<std::string, Uniform, std::less<>> locations_;
     unsigned lookups_ = 0;
+    const char* label_ = nullptr;
 };
 
 }  // namespace vyr::gl

@@ -3,7 +3,6 @@
 #include "fx/EffectAssembly.h"
 #include "fx/SafeCalls.h"
 #include "platform/gl/ScopedBindings.h"
-#include "vyr_glsl/common.h"
 #include "vyr_glsl/fx_math.h"
 #include "vyr_glsl/main_prelude.h"
 
@@ -18,7 +17,7 @@ ShaderProbe::ShaderProbe(const std::string& probeBody, const EffectSettings& set
     vyr::FeatureSwitches switches;
     switches.make3D = settings.make3D;
     const std::string base = vyr::SwitchBlock(switches) + kGlsl_main_prelude + kGlsl_fx_math +
-                             vyr::SafeCalls(std::string(kGlsl_common) + "\n" + probeBody +
+                             vyr::SafeCalls(vyr::LibraryText() + "\n" + probeBody +
                                             "\nvoid main()\n{\n\tfragColor = probe( int( gl_FragCoord.x ) );\n}\n");
     shader_.Compile(effect_->GetVertexShader(), effect_->BuildFragmentSource(base));
     quad_.Initialise();

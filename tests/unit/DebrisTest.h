@@ -88,9 +88,14 @@ public:
     void SetMotion(const std::function<Rgba(float, float)>& f) { Fill(motion_, f); }
 
     bool Prepare() { return Prepare(width_, height_); }
+    // As the framework does it: the programs started once and asked where
+    // they stand (without background compilation they are done at once),
+    // then the targets for the size.
     bool Prepare(int w, int h) {
         glBindFramebuffer(GL_FRAMEBUFFER, host_.Fbo());
         glViewport(0, 0, width_, height_);
+        debris.StartPrograms();
+        debris.PollPrograms();
         return debris.Prepare(w, h);
     }
 

@@ -7,7 +7,9 @@
 #include "diagnostics/PassTimer.h"
 #include "platform/gl/Gl.h"
 #include "platform/os/Platform.h"
+#include "platform/gl/ProgramRegistry.h"
 #include "support/GlTestEnv.h"
+#include "support/InProcessRig.h"
 
 namespace {
 
@@ -78,22 +80,32 @@ TEST_F(PassTimerTest, OffMakesNoQueryAndPrintsNothing) {
     EXPECT_EQ(Contents(out_), "");
 }
 
-TEST_F(PassTimerTest, HeldCallsAreNotTimedAndTheFirstLineStillFollowsThirtyTimedOnes) {
+TEST_F(PassTimerTest, TheRehearsalsFramesAreNotTimedAndTheFirstLineFollowsThirtyShowFrames) {
     VYR_REQUIRE_GL();
     vyr::diag::SetPassTimerForTesting(1);
-    vyr::diag::PassTimerHold(true);
-    for (int i = 0; i < 40; ++i) RenderCall();
-    vyr::diag::PassTimerHold(false);
-    vyr::diag::PassTimerSnapshot s = vyr::diag::PassTimerStateForTesting();
-    EXPECT_TRUE(s.on);
-    EXPECT_FALSE(s.queriesMade);
-    EXPECT_EQ(s.calls, 0);
-    for (int i = 0; i < 29; ++i) RenderCall();
-    EXPECT_EQ(Contents(out_), "");
-    RenderCall();
-    EXPECT_EQ(Lines(out_).size(), 1u);
-    s = vyr::diag::PassTimerStateForTesting();
-    EXPECT_TRUE(s.queriesMade);
+    // An instance that rehearses its looks when it is made, as on a driver
+    // that compiles at the first draw: those frames are no show frames.
+    vyr::gl::IgnoreParallelCompileForTesting(true);
+    FXBase::RehearseForTesting(1);
+    {
+        vyrtest::InProcessRig rig(64, 36);
+        vyr::gl::IgnoreParallelCompileForTesting(false);
+        FXBase::RehearseForTesting(-1);
+        ASSERT_TRUE(rig.ok());
+        ASSERT_TRUE(rig.fx().Rehearsed());
+        vyr::diag::PassTimerSnapshot s = vyr::diag::PassTimerStateForTesting();
+        EXPECT_FALSE(s.queriesMade);
+        EXPECT_EQ(s.calls, 0);
+        vyrhost::InputTexture input(64, 36);
+        for (int i = 0; i < 29; ++i) ASSERT_EQ(rig.Frame(input), FF_SUCCESS);
+        EXPECT_EQ(Contents(out_), "");
+        ASSERT_EQ(rig.Frame(input), FF_SUCCESS);
+        EXPECT_EQ(Lines(out_).size(), 1u);
+        s = vyr::diag::PassTimerStateForTesting();
+        EXPECT_TRUE(s.queriesMade);
+    }
+    vyr::gl::IgnoreParallelCompileForTesting(false);
+    FXBase::RehearseForTesting(-1);
 }
 
 TEST_F(PassTimerTest, TheFirstLineFollowsTheThirtiethCallAndThenEveryThirty) {

@@ -28,7 +28,7 @@ TEST(ShaderUniforms, SamplerUnitsAreSentOnlyWhenTheyChange) {
     VYR_REQUIRE_GL();
     vyr::gl::Shader shader;
     ASSERT_TRUE(shader.Compile(kGlsl_pass_vertex, kTwoSamplers));
-    shader.Use();
+    glUseProgram(shader.GetGLID());
     shader.SetSampler("a", 3);
     shader.SetSampler("b", 4);
     EXPECT_EQ(UnitOf(shader, "a"), 3);
@@ -46,7 +46,7 @@ TEST(ShaderUniforms, SamplerUnitsAreSentOnlyWhenTheyChange) {
 
     // A new link starts from the program's defaults, so the units are sent again.
     ASSERT_TRUE(shader.Compile(kGlsl_pass_vertex, std::string(kTwoSamplers) + "// relinked\n"));
-    shader.Use();
+    glUseProgram(shader.GetGLID());
     shader.SetSampler("a", 5);
     EXPECT_EQ(UnitOf(shader, "a"), 5);
     glUseProgram(0);

@@ -1,0 +1,17 @@
+#include "effects/brush/BrushStrokes.h"
+
+#include "fx/SharedConstants.h"
+
+namespace brush {
+
+std::string BrushStrokeDefines() {
+    return vyr::DefineBlock({{"BRUSH_LEVEL_BASE", kLevelBase},
+                             {"BRUSH_LEVEL_STEP", kLevelStep},
+                             {"BRUSH_LEVEL_AMPLITUDE", kLevelAmplitude},
+                             {"BRUSH_WIDTH_MIN", kWidthMin},
+                             {"BRUSH_WIDTH_RANGE", kWidthRange},
+                             {"BRUSH_REACH_MARGIN", kReachMargin}}) +
+           "#define BRUSH_MAX_STROKES " + std::to_string(kMaxStrokes) + "\n";
+}
+
+}  // namespace brush

@@ -1,0 +1,23 @@
+// The "debris" group: what debris needs from the frame, handed to it after
+// the main pass drew the effect into its capture (fx/debris/Debris.cpp
+// simulates, captures the newborn pieces and composes into the host).
+#include "fx/FXBase.h"
+#include "fx/pipeline/FrameMath.h"
+
+void FXBase::RunDebris(Frame& f) {
+    vyr::DebrisFrame d;
+    d.hostFbo = f.hostFbo;
+    for (int i = 0; i < 4; ++i) d.hostViewport[i] = f.hostViewport[i];
+    d.maskField = fieldPair_.Newest().Texture();
+    d.physField = phys_[physIndex_].Texture();
+    d.motionField = motionParams ? motionPair_.Newest().Texture() : 0;
+    d.dt = timeline_.frameDt;
+    d.amount = ParamValue("Debris", 0.0f);
+    d.inertia = f.inertia;
+    d.collide = ParamValue("Collide", 1.0f);
+    d.ground = ParamValue("Ground", 1.0f);
+    d.material = vyr::RoundToInt(ParamValue("Material", 0.0f));
+    d.defaultMaterial = defaultMaterial;
+    d.hostState = &hostState_;  // its final draw lands under the host's blending
+    debris_.Step(d, Quad());
+}

@@ -1,0 +1,40 @@
+// Everything one frame of an instance hands to the next, gathered in two
+// values so that nothing carried can be left behind when frames are
+// forgotten: the rehearsal's frames at instantiation, and a release of GL.
+//
+//   FrameCarry    the state of the temporal stages; a new value is a
+//                 fresh start (every stage warms up again)
+//   TimelineCarry the host's timeline as the frames follow it: the frame
+//                 step, the last host time and the bar count. The rehearsal
+//                 forgets it; a release of GL keeps it, so that an instance
+//                 whose context is made anew goes on counting bars.
+//
+// Targets hold no carried meaning of their own: which of a pair is the
+// newest does not matter once both are new or cleared.
+#pragma once
+
+#include "fx/pipeline/PassKit.h"
+
+namespace vyr {
+
+struct FrameCarry {
+    // Warm-up counters: a fresh stage ignores its history for two runs.
+    WarmUp field, motion, physics, stab, history;
+    // Whether the stabilisation and the motion history ran in the last frame.
+    bool stabRanLastFrame = false, historyRanLastFrame = false;
+    // The memory passes of effects that ask for them.
+    int echoWrite = 0;                   // the echo target the next capture takes
+    double lastCapture = -1.0;           // host time of the last capture, -1 for none
+    double captureTimes[4] = {0, 0, 0, 0};
+    double lastStateTime = -1.0;         // host time of the last state update, -1 for none
+    float stateDt = 1.0f / 60.0f;        // the step of the last state update
+};
+
+struct TimelineCarry {
+    float frameDt = 1.0f / 60.0f;   // the frame step; the stabilisation and motion passes use the previous one
+    double lastPhysicsTime = -1.0;  // host time of the previous frame, -1 when there is none
+    float barCount = 0.0f, lastBarPhase = 0.0f;
+    float beatClock = 0.0f;
+};
+
+}  // namespace vyr

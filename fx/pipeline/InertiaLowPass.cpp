@@ -1,0 +1,15 @@
+// The inertia low-pass of big outputs: the nine golden-angle taps of the
+// spring's displacement that the main wrapper would take at every output
+// pixel, taken once per field texel instead, for the main pass to read.
+#include <algorithm>
+
+#include "fx/FXBase.h"
+
+void FXBase::RunInertiaLowPass(Frame& f) {
+    vyr::gl::Shader& program = Program(vyr::ProgramId::kInertia);
+    auto pass = Pass(inertiaTarget_, program, f);
+    pass.Texture(0, "physTex", phys_[physIndex_].Texture());
+    // The aspect the main program's own taps use (resolution.y / resolution.x).
+    program.Set("aspYX", f.resolution[1] / std::max(1.0f, f.resolution[0]));
+    pass.Draw();
+}

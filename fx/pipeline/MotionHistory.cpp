@@ -1,0 +1,25 @@
+// The motion reveal's history: a map of where the body moved, at the
+// stabilisation size, with a 3 x 3 majority vote against keying noise and a
+// trail that decays at a per-second rate independent of the frame rate.
+#include <algorithm>
+
+#include "fx/FXBase.h"
+#include "fx/pipeline/FrameMath.h"
+
+void FXBase::RunMotionHistory(Frame& f) {
+    {
+        vyr::gl::Shader& history = Program(vyr::ProgramId::kHistory);
+        auto pass = Pass(revealPair_.Other(), history, f);
+        pass.Texture(0, "curTex", stabPair_.Newest().Texture());
+        pass.Texture(1, "prevTex", stabPair_.Other().Texture());
+        pass.Texture(2, "histTex", revealPair_.Newest().Texture());
+        history.Set("texel", 1.0f / float(stabWidth_), 1.0f / float(stabHeight_));
+        history.Set("thr", 0.14f - 0.11f * std::clamp(ParamValue("Motion_Sens", 0.6f), 0.0f, 1.0f));
+        history.Set("decay", vyr::DecayPerFrame(ParamValue("Motion_Decay", 0.92f), timeline_.frameDt));
+        // Silent until the stabilised pair holds two real frames.
+        history.Set("warm", carry_.history.count <= 0 && carry_.stab.count <= 0 ? 1.0f : 0.0f);
+        pass.Draw();
+    }
+    revealPair_.Flip();
+    carry_.history.Ran();
+}

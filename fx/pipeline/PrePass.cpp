@@ -1,0 +1,40 @@
+// The pre pass, for effects that ask for it (EnablePre): the smooth, costly
+// part of the effect drawn once per frame at a smaller size, for the main
+// pass to read.
+#include "fx/FXBase.h"
+#include "fx/pipeline/MemorySizes.h"
+#include "fx/pipeline/TextureUnits.h"
+#include "plugin/ParamUniforms.h"
+
+void FXBase::RunPrePass(Frame& f) {
+    int w, h;
+    if (preFixedWidth > 0) {
+        w = preFixedWidth;
+        h = preFixedHeight;
+    } else {
+        vyr::PreSize(f.renderWidth, f.renderHeight, preScale, prePixelBudget, w, h);
+    }
+    if (!preTarget_.Ensure(w, h, preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F)) {
+        preWidth_ = preHeight_ = 0;
+        return;
+    }
+    preWidth_ = w;
+    preHeight_ = h;
+
+    vyr::gl::Shader& pre = Program(vyr::ProgramId::kPre);
+    auto pass = Pass(preTarget_, pre, f);
+    SendDefaultUniforms(pre);
+    SendParams(pre);
+    pre.Set("resolution", float(f.renderWidth), float(f.renderHeight));
+    pass.Texture(vyr::kInputUnit, "inputTexture", f.stageInput);
+    pre.Set("maxUV", f.maxU, f.maxV);
+    pass.Texture(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
+    pre.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+    // Read, not advanced: the main pass counts bars.
+    pre.Set("beatClock", vyr::ShaderSafe(timeline_.barCount + BarPhase()));
+    pre.Set("preTexel", 1.0f / float(w), 1.0f / float(h));
+    if (motionParams) pass.Texture(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
+    pass.Texture(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());
+    pass.Draw();
+    RestoreHostViewport(f);
+}

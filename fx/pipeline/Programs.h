@@ -1,0 +1,94 @@
+// The framework's programs and the features they serve, in one table
+// (Programs.cpp) that everything else reads: which programs an effect needs,
+// how each is built, which are waited for at instantiation and which are
+// polled while their feature sits out, how they are freed, and which looks
+// the rehearsal draws to prepare the driver for them.
+//
+// A feature either serves a frame with all of its programs or sits the frame
+// out as if it were switched off: the frame plan asks FeatureReady. The main
+// program itself belongs to the plugin shell, which builds and waits for it.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vyr {
+
+enum class Feature : int {
+    kFrame,      // the passes of every frame: fields, physics, stabilisation, the effect's memory passes
+    kMain,       // the main program (the shell's): Studio 3D and every other look it holds
+    kLean,       // the lean main program, while the looks it leaves out are off
+    kTiles,      // skipping the output's empty tiles
+    kReveal,     // the motion reveal's history
+    kUpscale,    // the upscale of a reduced render scale
+    kBigOutput,  // the inertia low-pass of outputs above 4 megapixels
+    kDebris,     // debris (its programs are Debris's own)
+    kCount
+};
+
+enum class ProgramId : int {
+    kMask,
+    kBlur,
+    kSmooth,
+    kMotion,
+    kPhysicsGradients,
+    kPhysics,
+    kStabilise,
+    kStabiliseSameSize,
+    kEchoCopy,
+    kPre,
+    kState,
+    kLean,
+    kTileCells,
+    kTileReach,
+    kTileDepth,
+    kCopyToHost,
+    kHistory,
+    kUpscale,
+    kInertia,
+    kCount
+};
+constexpr int kProgramCount = int(ProgramId::kCount);
+constexpr int kFeatureCount = int(Feature::kCount);
+
+// How a look reads the host's input texture. A driver that compiles at the
+// first draw makes a variant of each program that samples the host's texture
+// for every format of it (not for its wrap mode: it is read through the
+// plugin's own sampler).
+enum class HostRead {
+    kNone,           // only the stabilisation's RGBA8 output is read
+    kStabilisation,  // by the stabilisation, which every later pass reads
+    kEveryPass,      // by every pass: no stabilisation runs
+};
+
+// One frame the rehearsal draws so that the driver compiles what it needs.
+struct Look {
+    std::vector<std::pair<const char*, float>> settings;  // on top of the current parameter values
+    HostRead hostRead = HostRead::kNone;
+    bool big = false;  // with the big-output passes
+    // Rehearsed with the first input format only, whatever it reads: a
+    // combination rarer than what its variants cost for every other format.
+    bool firstFormatOnly = false;
+};
+
+struct FeatureSpec {
+    Feature feature;
+    const char* name;
+    // Waited for at instantiation (no picture without it); otherwise polled
+    // each frame, the feature sitting out until every program is ready.
+    bool waited;
+    // The looks that draw with its programs in every state a show meets.
+    std::vector<Look> looks;
+};
+
+// The features in rehearsal order, and one feature's row.
+const std::vector<FeatureSpec>& FeatureTable();
+const FeatureSpec& FeatureSpecOf(Feature feature);
+
+// What an effect's switches ask for (FXBase's, decided by SetupEffect).
+struct EffectNeeds {
+    bool motionParams, motionReveal, genericInertia, usesPre, usesState, echo, skipEmptyTiles;
+};
+
+}  // namespace vyr

@@ -1,0 +1,29 @@
+// The output as a grid of 16 x 16 pixel tiles: the tile map of the main pass
+// and debris's tile lists both use it, and both draw through DrawTileGrid
+// with a program whose vertex stage is tiles_vertex.glsl (one instance per
+// tile; a tile whose class in fxTileMap differs from the one asked for
+// collapses and draws nothing).
+#pragma once
+
+#include "platform/gl/ScreenQuad.h"
+#include "platform/gl/Shader.h"
+
+namespace vyr {
+
+constexpr int kTileSize = 16;
+
+// Tiles along a side of so many pixels (the last one may be cut short).
+constexpr int TileCount(int pixels) { return pixels > 0 ? (pixels + kTileSize - 1) / kTileSize : 0; }
+
+// With the program current and its fxTileMap sampler set (unless every tile
+// is drawn): the tiles of a width x height output whose class is tileClass
+// (1 the tiles that draw, 0 the empty ones, -1 every tile).
+inline void DrawTileGrid(gl::Shader& program, const gl::ScreenQuad& quad, int width, int height, float tileClass) {
+    const int columns = TileCount(width), rows = TileCount(height);
+    program.Set("fxTileGrid", float(columns), float(rows), float(kTileSize) / float(width > 0 ? width : 1),
+                float(kTileSize) / float(height > 0 ? height : 1));
+    program.Set("fxTileClass", tileClass);
+    quad.DrawInstances(columns * rows);
+}
+
+}  // namespace vyr
