@@ -8,7 +8,27 @@
 #include "fx/pipeline/TextureUnits.h"
 #include "plugin/ParamUniforms.h"
 
-FXBase::FXBase() = default;
+FXBase::FXBase() {
+    // Names a GPU debugger (and the benchmarks) show for the targets, given
+    // to each texture and framebuffer whenever it is made.
+    fieldRaw_.SetLabel("vyr mask field (raw)");
+    fieldBlur_.SetLabel("vyr mask field (blur)");
+    inertiaTarget_.SetLabel("vyr inertia field");
+    physGrad_.SetLabel("vyr physics gradients");
+    tileCells_.SetLabel("vyr tile cells");
+    tileMap_.SetLabel("vyr tile map");
+    preTarget_.SetLabel("vyr pre");
+    for (int k = 0; k < 2; ++k) {
+        fieldPair_.t[k].SetLabel("vyr mask field");
+        motionPair_.t[k].SetLabel("vyr motion field");
+        phys_[k].SetLabel("vyr body physics");
+        spring_[k].SetLabel("vyr spring");
+        stabPair_.t[k].SetLabel("vyr stabilised input");
+        revealPair_.t[k].SetLabel("vyr motion history");
+        statePair_.t[k].SetLabel("vyr state");
+    }
+    for (vyr::gl::RenderTarget& t : echoTargets_) t.SetLabel("vyr echo");
+}
 FXBase::~FXBase() = default;
 
 void FXBase::EnableHistory(int count, float interval, float scale) {

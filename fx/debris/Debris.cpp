@@ -69,6 +69,14 @@ void SetRenderUniforms(gl::Shader& p, const DebrisFrame& f, const DebrisMaterial
 
 }  // namespace
 
+Debris::Debris() {
+    for (int copy = 0; copy < 2; ++copy) {
+        for (int s = 0; s < kStages; ++s) state_[copy][s].SetLabel("vyr debris state");
+        atlas_[copy].SetLabel("vyr debris atlas");
+    }
+    tiles_.SetLabel("vyr debris tiles");
+}
+
 bool Debris::TargetsReady() const {
     for (int copy = 0; copy < 2; ++copy) {
         for (int s = 0; s < kStages; ++s)

@@ -37,6 +37,7 @@ struct DebrisFrame {
 
 class Debris {
 public:
+    Debris();
     static constexpr int kPieces = 96;
     static constexpr int kStages = 4;
     static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;

@@ -3,6 +3,7 @@
 // field (mask smoothing, motion trail, body physics).
 #include "fx/FXBase.h"
 #include "fx/pipeline/FrameMath.h"
+#include "platform/gl/Label.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
             phys_[k].ClearToTransparent();
             spring_[k].ClearToTransparent();
             physBoth_[k] = PairFramebuffer(spring_[k], phys_[k]);
+            vyr::gl::Label(GL_FRAMEBUFFER, physBoth_[k], "vyr body physics and spring");
         }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, hostFbo);

@@ -24,6 +24,7 @@
 
 #include "diagnostics/PerfLog.h"
 #include "fx/FXBase.h"
+#include "platform/gl/Label.h"
 #include "platform/os/Platform.h"
 
 namespace {
@@ -110,7 +111,9 @@ void FXBase::Rehearse() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
         glClearBufferfv(GL_COLOR, 0, kTransparent);
+        vyr::gl::Label(GL_TEXTURE, t, k < kFormats ? "vyr rehearsal input" : "vyr rehearsal output");
     }
+    vyr::gl::Label(GL_FRAMEBUFFER, fbo, "vyr rehearsal output");
     glBindTexture(GL_TEXTURE_2D, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 

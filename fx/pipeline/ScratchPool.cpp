@@ -40,6 +40,9 @@ bool AcquireScratchTarget(ScratchSlot& slot, int width, int height) {
     e->references = 1;
     // With a depth buffer: the main pass lets the depth test turn away the
     // tiles where nothing can be drawn (fx/pipeline/TileMap.cpp).
+    // Shared by whichever instances need this size: the full-size target of
+    // tile skipping, the reduced-size target, the debris capture.
+    e->target.SetLabel("vyr scratch target");
     if (!e->target.Create(width, height, GL_RGBA8, /*depth=*/true)) {
         delete e;
         return false;

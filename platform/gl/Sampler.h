@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/gl/Gl.h"
+#include "platform/gl/Label.h"
 
 namespace vyr::gl {
 
@@ -24,6 +25,7 @@ public:
         glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        Label(GL_SAMPLER, sampler_, "vyr input sampler");
         return true;
     }
     void Release() {
