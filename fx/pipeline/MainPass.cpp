@@ -63,11 +63,13 @@ void FXBase::RunMainPass(Frame& f) {
         bind(vyr::kInertiaUnit, "inertiaField", inertiaTarget_.Texture());
         main.Set("fxInertiaPre", f.big ? 1.0f : 0.0f);
     }
-    if (motionReveal)
+    if (motionReveal) {
         bind(vyr::kRevealUnit, "revealField",
              revealPair_.Newest().Exists() ? revealPair_.Newest().Texture() : f.stageInput);
-    // A reveal whose program or targets are not ready yet sits out, as if it were off.
-    if (f.revealSitsOut) main.Set("Motion_Mode", 0.0f);
+        // Whether the reveal runs is the plan's to say (asked for, its
+        // program and targets ready): a reveal that sits out draws as off.
+        main.Set("fxReveal", f.reveal ? 1.0f : 0.0f);
+    }
     bound |= BindMemoryForMain(f, main);
 
     vyr::gl::ActivateUnit(0);

@@ -58,7 +58,7 @@ void main()
 
 #if FX_MOTION_REVEAL && !defined( FX_LEAN )
 	// Where nothing moves the plain input shows, where the body moves the effect.
-	if ( Motion_Mode > 0.5 && Motion > 0.001 )
+	if ( fxReveal > 0.5 )
 	{
 		float mv = smoothstep( 0.02, 0.5, texture( revealField, i_uv ).r );
 		fragColor = mix( srcPM( uv0 ), fragColor, mix( 1.0, mv, Motion ) );
