@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 namespace vyrbench {
 
 const char* const kGroupNames[kGroupCount] = {"stab", "fields", "hist", "pre", "state", "main", "blit", "debris"};
-const char* const kHitchNames[3] = {"first frame of a new instance", "first frame at Render_Scale 50%",
-                                    "first frame with debris and motion reveal"};
 
 namespace {
 
@@ -41,8 +40,8 @@ double ThreadCpuMs() {
 // plugMain, wrapped: the gate opens only around the calls being measured, and
 // the call's own wall and thread time are taken right at the boundary.
 
-constexpr int kSlots = 4;  // plain copy, timed copy, the startup copy of the moment, the other build
-enum Slot { kPlainSlot = 0, kTimedSlot = 1, kStartupSlot = 2, kBeforeSlot = 3 };
+constexpr int kSlots = 4;  // plain copy, timed copy, the timeline's fresh copy of the moment, the other build
+enum Slot { kPlainSlot = 0, kTimedSlot = 1, kFreshSlot = 2, kBeforeSlot = 3 };
 FF_Main_FuncPtr g_realMain[kSlots] = {};
 
 struct CallClock {
@@ -95,41 +94,50 @@ private:
     int saved_ = -1;
 };
 
-// What a program of the plugin does, told by the names of its active
-// uniforms (the plugin deletes its shader objects after linking, so their
-// text cannot be read back).
+// What a program of the plugin does and which timing group of its pass timer
+// it belongs to (kGroupNames), told by the label the plugin gives it with
+// glObjectLabel where the driver offers KHR_debug. The plugin deletes its
+// shader objects after linking, so their text cannot be read back.
 struct Role {
-    const char* uniform;
+    const char* label;
     const char* role;
     int group;
 };
 const Role kRoles[] = {
-    {"atlasTex", "debris render", 7},   {"prevAtlas", "debris atlas", 7},     {"mSpawn", "debris simulation", 7},
-    {"tilePixels", "debris tiles", 7},  {"fxTex", "debris copy", 7},          {"cellTex", "tile map", 5},
-    {"histTex", "motion history", 0},   {"gradTex", "body physics", 1},       {"physVTex", "physics gradients", 1},
-    {"aspYX", "inertia low-pass", 1},
-    {"maskMode", "mask field", 1},      {"passIndex", "mask blur", 1},        {"sens", "motion field", 1},
-    {"curTex", "mask smoothing", 1},    {"amin", "stabilisation", 0},         {"Palette", "main", 5},
-    {"beatClock", "main", 5},           {"fxTileClass", "tile depth", 5},     {"inputTexture", "tile cells", 5},
-    {"origin", "copy to host", 6},      {"src", "blit", 6},
+    {"vyr stabilisation", "stabilisation", 0},         {"vyr stabilisation (same size)", "stabilisation", 0},
+    {"vyr motion history", "motion history", 0},       {"vyr mask field", "mask field", 1},
+    {"vyr mask blur", "mask blur", 1},                 {"vyr mask smoothing", "mask smoothing", 1},
+    {"vyr motion field", "motion field", 1},           {"vyr physics gradients", "physics gradients", 1},
+    {"vyr body physics", "body physics", 1},           {"vyr inertia low-pass", "inertia low-pass", 1},
+    {"vyr echo copy", "echo copy", 2},                 {"vyr pre", "pre", 3},
+    {"vyr state", "state", 4},                         {"vyr tile cells", "tile cells", 5},
+    {"vyr tile map", "tile map", 5},                   {"vyr tile depth", "tile depth", 5},
+    {"vyr main", "main", 5},                           {"vyr main (lean)", "main", 5},
+    {"vyr copy to host", "copy to host", 6},           {"vyr upscale", "upscale", 6},
+    {"vyr debris simulation", "debris simulation", 7}, {"vyr debris atlas", "debris atlas", 7},
+    {"vyr debris tiles", "debris tiles", 7},           {"vyr debris copy", "debris copy", 7},
+    // One render program per piece shape, one pass.
+    {"vyr debris render (fragment)", "debris render", 7}, {"vyr debris render (polygon)", "debris render", 7},
+    {"vyr debris render (leaf)", "debris render", 7},     {"vyr debris render (drop)", "debris render", 7},
+    {"vyr debris render (cloud)", "debris render", 7},    {"vyr debris render (light)", "debris render", 7},
+    {"vyr debris render (spark)", "debris render", 7},    {"vyr debris render (grain)", "debris render", 7},
+    {"vyr debris render (digital)", "debris render", 7},
 };
 
-Role ProgramRole(GLuint program) {
-    if (program == 0 || !glIsProgram(program)) return {"", "clears", -1};
-    GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    std::vector<std::string> names;
-    for (GLint i = 0; i < count; ++i) {
-        char name[128] = {0};
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program, GLuint(i), sizeof name, &length, &size, &type, name);
-        names.push_back(name);
-    }
+// The pass a program draws, without its time. Program 0 stands for the
+// clears. A label of the plugin's that the table does not know yet names its
+// pass (without "vyr "), in no group; a program without one (a driver
+// without KHR_debug) is "other".
+FrameMeasurement::Pass ProgramRole(GLuint program) {
+    if (program == 0) return {"clears", -1, 0.0};
+    char label[128] = {0};
+    GLsizei length = 0;
+    if (glIsProgram(program) && (GLEW_KHR_debug || GLEW_VERSION_4_3) && glGetObjectLabel)
+        glGetObjectLabel(GL_PROGRAM, program, GLsizei(sizeof label), &length, label);
     for (const Role& r : kRoles)
-        if (std::find(names.begin(), names.end(), r.uniform) != names.end()) return r;
-    return {"", "other", -1};
+        if (std::strcmp(label, r.label) == 0) return {r.role, r.group, 0.0};
+    if (std::strncmp(label, "vyr ", 4) == 0) return {label + 4, -1, 0.0};
+    return {"other", -1, 0.0};
 }
 
 }  // namespace
@@ -441,20 +449,20 @@ FrameMeasurement Rig::MeasureFrames(int width, int height, const Config& config,
         const auto profile = TakeDrawProfile();
         ProfileDraws(false);
         for (const auto& [program, ms] : profile) {
-            const Role role = ProgramRole(program);
-            const double each = ms / plan.profileFrames;
+            FrameMeasurement::Pass pass = ProgramRole(program);
+            pass.ms = ms / plan.profileFrames;
             bool merged = false;
             for (FrameMeasurement::Pass& p : m.passes)
-                if (p.role == role.role) {
-                    p.ms += each;
+                if (p.role == pass.role) {
+                    p.ms += pass.ms;
                     merged = true;
                 }
-            if (!merged) m.passes.push_back({role.role, role.group, each});
-            if (role.group >= 0)
-                m.drawGroups[role.group] += each;
-            else
-                m.drawClears += each;
-            m.drawSum += each;
+            if (!merged) m.passes.push_back(pass);
+            if (pass.group >= 0)
+                m.drawGroups[pass.group] += pass.ms;
+            else if (program == 0)
+                m.drawClears += pass.ms;
+            m.drawSum += pass.ms;
         }
     }
 
@@ -580,60 +588,6 @@ std::string Rig::InputKindName() const {
            vyrhost::WrapName(impl_->inputKind.wrap) + " wrap";
 }
 
-StartupSample Rig::MeasureStartup(int width, int height) {
-    Impl& r = *impl_;
-    StartupSample s;
-    r.UseScene(width, height);
-    std::string error;
-    std::unique_ptr<Copy> c = r.Load("startup", false, kStartupSlot, error);
-    if (!c) {
-        std::fprintf(stderr, "vyr_bench: %s\n", error.c_str());
-        return s;
-    }
-    c->host->setTarget(*r.scene->framebuffer);
-
-    glFinish();
-    Clock::time_point t0 = Clock::now();
-    void* first = c->host->instantiate(width, height);
-    glFinish();
-    s.firstInstanceMs = Ms(Clock::now() - t0);
-    WrapGlewEntryPoints();
-
-    t0 = Clock::now();
-    void* second = c->host->instantiate(width, height);
-    glFinish();
-    s.secondInstanceMs = Ms(Clock::now() - t0);
-    WrapGlewEntryPoints();
-
-    if (first && second) {
-        Instance a{c.get(), first}, b{c.get(), second};
-        const int steady = 2;
-        auto hitch = [&](Instance& in, StartupSample::Hitch& h) {
-            h.firstMs = r.TimedFrame(in, kGateOff);
-            for (int i = 0; i < steady; ++i) h.steadyMs += r.TimedFrame(in, kGateOff) / steady;
-        };
-        hitch(b, s.newInstance);
-        Config half{"half", {{"Render_Scale", 3.0f}}};
-        r.Apply(b, half);
-        hitch(b, s.halfScale);
-        // The other instance first runs plain frames, so that only the
-        // lazily built programs and their targets remain for the measured one.
-        for (int i = 0; i < 3; ++i) r.Step(a);
-        Config lazy{"lazy", {{"Material", 1.0f}, {"Debris", 1.0f}, {"Motion_Mode", 1.0f}}};
-        r.Apply(a, lazy);
-        hitch(a, s.debrisMotion);
-    }
-    if (second) c->host->deinstantiate(second);
-    if (first) c->host->deinstantiate(first);
-    r.Unload(c);
-    startupResults_.push_back(s);
-    return s;
-}
-
-}  // namespace vyrbench
-
-namespace vyrbench {
-
 TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     Impl& r = *impl_;
     TimelineResult t;
@@ -649,7 +603,7 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     t.steadyFrames = 6;
     r.UseScene(width, height);
     std::string error;
-    std::unique_ptr<Copy> c = r.Load("timeline", false, kStartupSlot, error);
+    std::unique_ptr<Copy> c = r.Load("timeline", false, kFreshSlot, error);
     if (!c) {
         std::fprintf(stderr, "vyr_bench: %s\n", error.c_str());
         return t;

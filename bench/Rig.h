@@ -5,8 +5,8 @@
 // every frame waits for the GPU. So the plugin is loaded twice: a plain copy
 // for everything measured from the outside (frame and plugMain times, GL
 // calls, allocations) and a timed copy, loaded with "FX_PASS_TIMES" set, only
-// for the per-group GPU times of its pass timer. Startup figures use a fresh
-// copy each time, so nothing is shared with an earlier instance. Another
+// for the per-group GPU times of its pass timer. The show timeline uses a
+// fresh copy each time, so nothing is shared with an earlier instance. Another
 // build given with --vyr_versus is loaded as a copy of its own.
 #pragma once
 
@@ -63,8 +63,8 @@ struct FrameMeasurement {
     // From the draw profiler (each draw alone between two glFinish calls),
     // mean of the profiled frames: milliseconds per pass and per timing group.
     struct Pass {
-        std::string role;  // what the program does, recognised by its uniforms
-        int group;         // timing group index, -1 for clears
+        std::string role;  // what the program does, recognised by its GL label
+        int group;         // timing group index, -1 for clears and passes of no known group
         double ms;
     };
     std::vector<Pass> passes;
@@ -97,19 +97,6 @@ struct RatioMeasurement {
     int frames = 0;
     double aMs = 0, bMs = 0;  // mean frame time (glFinish before and after)
 };
-
-struct StartupSample {
-    double firstInstanceMs = 0;
-    double secondInstanceMs = 0;
-    // First frame and steady frame (mean of a few) of each situation below.
-    struct Hitch {
-        double firstMs = 0, steadyMs = 0;
-    };
-    Hitch newInstance;  // first frame of an instance: its targets, the driver's first draws
-    Hitch halfScale;    // first frame at Render_Scale 50%: blit program and low-res target
-    Hitch debrisMotion; // first frame with debris and motion reveal: debris and history programs
-};
-extern const char* const kHitchNames[3];
 
 // A show compressed: a fresh copy of the plugin, one instance at a time
 // meeting the events a VJ causes (features switched on and off, a resize, a
@@ -167,9 +154,6 @@ public:
     // Mean frame times of settings a and b, frames alternating.
     RatioMeasurement MeasureRatio(int width, int height, const Config& a, const Config& b, int warmup, int frames);
 
-    // One startup sample on a fresh copy of the plugin at width x height.
-    StartupSample MeasureStartup(int width, int height);
-
     // The show timeline on a fresh copy of the plugin at width x height; with
     // rehearse false the copy's instances skip their rehearsal
     // (FX_NO_REHEARSAL), so the driver's first draws fall into the frames.
@@ -177,7 +161,6 @@ public:
 
     // Everything measured so far, for the summary.
     const std::vector<FrameMeasurement>& FrameResults() const { return frameResults_; }
-    const std::vector<StartupSample>& StartupResults() const { return startupResults_; }
     const std::vector<RatioMeasurement>& RatioResults() const { return ratioResults_; }
     const std::vector<VersusMeasurement>& VersusResults() const { return versusResults_; }
     const std::vector<TimelineResult>& TimelineResults() const { return timelineResults_; }
@@ -192,7 +175,6 @@ private:
     bool ok_ = false;
     std::string error_;
     std::vector<FrameMeasurement> frameResults_;
-    std::vector<StartupSample> startupResults_;
     std::vector<RatioMeasurement> ratioResults_;
     std::vector<VersusMeasurement> versusResults_;
     std::vector<TimelineResult> timelineResults_;

@@ -44,6 +44,12 @@ std::string TimelineReport(const TimelineResult& with, const TimelineResult& wit
                   "| the first instance | %.1f | %.1f |\n| a second instance on the same context | %.1f | %.1f |\n",
                   without.instantiateMs, with.instantiateMs, without.secondInstantiateMs, with.secondInstantiateMs);
     o << line;
+    if (with.instantiateMs > 0) {
+        const double second = with.secondInstantiateMs / with.instantiateMs;
+        std::snprintf(line, sizeof line, "\nA second instance costs %.4f x the first (target: at most %.1f x): %s.\n",
+                      second, kSecondInstanceGoal, second <= kSecondInstanceGoal ? "met" : "**missed**");
+        o << line;
+    }
     const double grew = with.instantiateMs - without.instantiateMs;
     const double removed = stallsWithout - stallsWith;
     std::snprintf(line, sizeof line,

@@ -3,56 +3,31 @@
 // OpenGL context so instantiation, frames and release run for real. Record
 // pointers are null or point at records built here, as a host's would; after
 // every call the host contract is checked and any violation aborts the run.
+//
+// The input is read as a random host's choices (tools/host/RandomHost.h, the
+// vocabulary the soak draws from a seed): parameter numbers and the values a
+// host or a broken preset sends for them, viewport and texture sizes, odd
+// texture records, host time and beat. Which request comes next, on which
+// instance, and the fields no host would think about are the fuzzer's own.
+// Every choice takes a byte or two, so a mutation changes one choice.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/ffgl/Dispatch.h"
 #include "tools/host/HeadlessHost.h"
+#include "tools/host/RandomHost.h"
 
 namespace {
-
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool empty() const { return pos_ >= size_; }
-    uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint16_t u16() { return uint16_t(u8() | (u8() << 8)); }
-    uint32_t u32() { return uint32_t(u16()) | (uint32_t(u16()) << 16); }
-    uint64_t u64() { return uint64_t(u32()) | (uint64_t(u32()) << 32); }
-    float f32() {
-        uint32_t bits = u32();
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-    double f64() {
-        uint64_t bits = u64();
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
-    }
-    // A size: mostly small, sometimes zero or far beyond any GL limit.
-    uint32_t size() {
-        const uint8_t kind = u8();
-        if (kind < 8) return 0;
-        if (kind < 12) return 100000u + u16();
-        return 1u + u8() % 192;
-    }
-
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
 
 struct Env {
     vyrhost::GlContext context;
     std::unique_ptr<vyrhost::HostFramebuffer> fb;
     std::unique_ptr<vyrhost::InputTexture> input;
     std::unique_ptr<vyrhost::Host> host;
+    std::vector<vyrhost::ParamInfo> params;  // as the plugin reports them
     Env() {
         if (!context.ok()) {
             std::fprintf(stderr, "fuzzer: no OpenGL context: %s\n", context.error().c_str());
@@ -69,6 +44,11 @@ struct Env {
         input->upload(img);
         host = std::make_unique<vyrhost::Host>(&DispatchHostRequest);
         host->setTarget(*fb);
+        params = vyrhost::ReadParameters(*host);
+        if (params.empty()) {
+            std::fprintf(stderr, "fuzzer: the plugin reports no parameters\n");
+            std::abort();
+        }
     }
 };
 
@@ -86,15 +66,18 @@ void Check(vyrhost::Host& host) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Env env;
     vyrhost::Host& host = *env.host;
-    Reader r(data, size);
+    const uint32_t paramCount = uint32_t(env.params.size());
+    vyrhost::ByteRandom r(data, size);
     void* instances[2] = {nullptr, nullptr};
+    double clock = 0.0;  // the host's time, as HostTime moves it
+    float tempo = 120.0f;
 
-    for (int step = 0; step < 48 && !r.empty(); ++step) {
-        const uint8_t op = r.u8();
-        const uint32_t code = op < 240 ? kCodes[op % (sizeof kCodes / sizeof kCodes[0])] : r.u32();
-        const uint8_t sel = r.u8() % 3;
+    for (int step = 0; step < 48 && !r.Exhausted(); ++step) {
+        const uint32_t op = r.Below(256);
+        const uint32_t code = op < 240 ? kCodes[op % (sizeof kCodes / sizeof kCodes[0])] : uint32_t(r.Bits(32));
+        const uint32_t sel = r.Below(3);
         void* instance = sel == 0 ? nullptr : instances[sel - 1];
-        const bool withRecord = (r.u8() & 7) != 0;
+        const bool withRecord = r.Below(8) != 0;
 
         // Records live for the call; pointers are null or point at these.
         FFGLViewportStruct viewport{0, 0, 0, 0};
@@ -119,81 +102,91 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         void* record = nullptr;
         switch (code) {
             case 18:
-            case 23:
-                viewport = FFGLViewportStruct{0, 0, r.size(), r.size()};
+            case 23: {
+                const uint32_t w = vyrhost::CarelessSide(r, 192);
+                const uint32_t h = vyrhost::CarelessSide(r, 192);
+                viewport = FFGLViewportStruct{0, 0, w, h};
                 record = &viewport;
                 break;
+            }
             case 17: {
+                // Each input: the texture as the host made it, an odd record
+                // of it, or no texture at all.
                 for (int i = 0; i < 2; ++i) {
-                    const vyrhost::InputTexture& t = *env.input;
-                    textures[i] = t.record();
-                    const uint8_t shape = r.u8();
-                    if (shape & 1) textures[i].Width = r.size();
-                    if (shape & 2) textures[i].Height = r.size();
-                    if (shape & 4) textures[i].HardwareWidth = r.size();
-                    if (shape & 8) textures[i].HardwareHeight = r.size();
-                    if (shape & 16) textures[i].Handle = 0;
-                    inputs[i] = (shape & 32) ? nullptr : &textures[i];
+                    const uint32_t kind = r.Below(4);
+                    textures[i] = kind == 1 || kind == 2 ? vyrhost::OddTexture(r, env.input->record())
+                                                         : env.input->record();
+                    inputs[i] = kind == 3 ? nullptr : &textures[i];
                 }
-                frame.numInputTextures = r.u8() % 3;
-                frame.inputTextures = (r.u8() & 3) ? inputs : nullptr;
+                frame.numInputTextures = r.Below(3);
+                frame.inputTextures = r.Below(4) != 0 ? inputs : nullptr;
                 frame.HostFBO = env.fb->fbo();
                 record = &frame;
                 break;
             }
-            case 8:
-                setParam.ParameterNumber = r.u8() % 28;
-                setParam.NewParameterValue.UIntValue = r.u32();
+            case 8: {
+                const uint32_t p = vyrhost::ParameterNumber(r, paramCount);
+                setParam.ParameterNumber = p;
+                setParam.NewParameterValue.UIntValue =
+                    FloatBits(p < paramCount ? vyrhost::ParameterValue(r, env.params[p]) : vyrhost::OddFloat(r));
                 record = &setParam;
                 break;
+            }
             case 20:
-                seconds = r.f64();
+                seconds = vyrhost::HostTime(r, clock);
                 record = &seconds;
                 break;
             case 38:
-                beat = SetBeatinfoStruct{r.f32(), r.f32()};
+                beat = vyrhost::HostBeat(r, tempo, clock);
                 record = &beat;
                 break;
-            case 39:
-                hostInfo = SetHostinfoStruct{(r.u8() & 1) ? "Fuzz Host" : nullptr, (r.u8() & 1) ? "1.0" : nullptr};
+            case 39: {
+                const char* name = r.Below(2) ? "Fuzz Host" : nullptr;
+                const char* version = r.Below(2) ? "1.0" : nullptr;
+                hostInfo = SetHostinfoStruct{name, version};
                 record = &hostInfo;
                 break;
+            }
             case 41:
-                range.parameterNumber = r.u8() % 28;
+                range.parameterNumber = vyrhost::ParameterNumber(r, paramCount);
                 record = &range;
                 break;
             case 35:
             case 36:
             case 44:
-            case 48:
-                element = ElementQueryStruct{uint32_t(r.u8() % 28), uint32_t(r.u8() % 14)};
+            case 48: {
+                const uint32_t p = vyrhost::ParameterNumber(r, paramCount);
+                element = ElementQueryStruct{p, r.Below(14)};
                 record = &element;
                 break;
+            }
             case 37:
-                setElement.ParameterNumber = r.u8() % 28;
-                setElement.ElementNumber = r.u8() % 14;
-                setElement.NewParameterValue.UIntValue = r.u32();
+                setElement.ParameterNumber = vyrhost::ParameterNumber(r, paramCount);
+                setElement.ElementNumber = r.Below(14);
+                setElement.NewParameterValue.UIntValue = uint32_t(r.Bits(32));
                 record = &setElement;
                 break;
-            case 42:
-                thumb = GetThumbnailStruct{r.u8(), r.u8(), nullptr};
+            case 42: {
+                const uint32_t w = r.Below(256);
+                thumb = GetThumbnailStruct{w, r.Below(256), nullptr};
                 record = &thumb;
                 break;
+            }
             case 46:
-                eventQuery.numEvents = r.u8() % 9;
-                eventQuery.events = (r.u8() & 1) ? events : nullptr;
+                eventQuery.numEvents = r.Below(9);
+                eventQuery.events = r.Below(2) ? events : nullptr;
                 record = &eventQuery;
                 break;
             case 50:
             case 51:
-                stringQuery.parameterNumber = r.u8() % 28;
+                stringQuery.parameterNumber = vyrhost::ParameterNumber(r, paramCount);
                 stringQuery.stringBuffer.address = text;
-                stringQuery.stringBuffer.maxToWrite = r.u8() % sizeof text;
+                stringQuery.stringBuffer.maxToWrite = r.Below(sizeof text);
                 record = &stringQuery;
                 break;
             default:
                 // Index-like inputs, kept near the valid range most of the time.
-                input.UIntValue = (r.u8() & 3) ? r.u8() % 30 : r.u32();
+                input.UIntValue = r.Below(4) != 0 ? r.Below(paramCount + 2) : uint32_t(r.Bits(32));
                 break;
         }
         if (record) input.PointerValue = withRecord ? record : nullptr;

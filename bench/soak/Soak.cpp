@@ -1,16 +1,17 @@
 // The soak (see Soak.h): random automation of the built plugin through
 // plugMain on two OpenGL contexts, with a report every interval of what is
-// alive at a canonical moment, and a verdict on whether anything grew.
+// alive at a canonical moment, and a verdict on whether anything grew. What
+// the automation sends comes from the random host (tools/host/RandomHost.h);
+// what it does when, and how often, is decided here.
 //
 // Reproducible: each interval starts from the same canonical state (no
 // instance alive, the host's framebuffer and inputs at their canonical size)
 // and draws its operations from a generator seeded with the soak's seed and
 // the interval's number, so the same seed gives the same operations in every
 // interval, as far as the interval gets in its time.
-#include "bench/Soak.h"
+#include "bench/soak/Soak.h"
 
 #include <GL/glew.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -19,20 +20,19 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/soak/Census.h"
 #include "tools/host/HeadlessHost.h"
 #include "tools/host/Performer.h"
+#include "tools/host/RandomHost.h"
 
-namespace vyrbench {
+namespace vyrsoak {
 
 namespace {
 
@@ -72,18 +72,6 @@ constexpr int kSetFrames = 4;
 constexpr long long kHeapTolerance = 256 * 1024;
 constexpr long long kRssTolerance = 8 * 1024 * 1024;
 
-// ---------------------------------------------------------------------------
-// Live GL objects, counted with glIs* over a range of names.
-
-enum Kind { kTextures, kFramebuffers, kRenderbuffers, kPrograms, kShaders, kBuffers, kVertexArrays, kQueries,
-            kSamplers, kKinds };
-const char* const kKindNames[kKinds] = {"textures", "framebuffers", "renderbuffers", "programs", "shaders",
-                                        "buffers",  "vertex arrays", "queries",      "samplers"};
-
-struct Objects {
-    long n[kKinds] = {};
-};
-
 // The host's own objects in each context, left out of the counts: its
 // framebuffer (a texture and a framebuffer) and the input textures.
 Objects HostOwned() {
@@ -93,160 +81,13 @@ Objects HostOwned() {
     return o;
 }
 
-struct NameScan {
-    Objects live;
-    GLuint highest = 0;  // highest live name of any kind
-    GLuint limit = 0;    // names scanned: 1 to limit
-};
-
-using GenNames = void(GLAPIENTRY*)(GLsizei, GLuint*);
-using DeleteNames = void(GLAPIENTRY*)(GLsizei, const GLuint*);
-
-GLuint FreshName(GenNames gen, DeleteNames del) {
-    GLuint n = 0;
-    gen(1, &n);
-    del(1, &n);
-    return n;
-}
-
-// The largest name any kind would hand out next. A driver hands out either a
-// name above every name in use, or the lowest free one; past the largest of
-// these, plus a margin for the second way, no name is in use.
-GLuint NextFreeName() {
-    GLuint highest = 0;
-    for (GLuint n : {FreshName(glGenTextures, glDeleteTextures), FreshName(glGenFramebuffers, glDeleteFramebuffers),
-                     FreshName(glGenRenderbuffers, glDeleteRenderbuffers), FreshName(glGenBuffers, glDeleteBuffers),
-                     FreshName(glGenVertexArrays, glDeleteVertexArrays), FreshName(glGenQueries, glDeleteQueries),
-                     FreshName(glGenSamplers, glDeleteSamplers)})
-        highest = std::max(highest, n);
-    // Programs and shaders share one set of names.
-    const GLuint program = glCreateProgram();
-    glDeleteProgram(program);
-    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
-    glDeleteShader(shader);
-    return std::max({highest, program, shader});
-}
-
-// Counts the live objects of the current context. The scan goes on while
-// live names keep turning up, so a sparse stretch cannot hide the rest.
-NameScan ScanNames() {
-    constexpr GLuint kMargin = 1024;
-    NameScan s;
-    GLuint limit = NextFreeName() + kMargin;
-    GLuint n = 1;
-    for (; n <= limit; ++n) {
-        bool live = false;
-        auto count = [&](bool is, Kind k) {
-            if (is) {
-                ++s.live.n[k];
-                live = true;
-            }
-        };
-        count(glIsTexture(n), kTextures);
-        count(glIsFramebuffer(n), kFramebuffers);
-        count(glIsRenderbuffer(n), kRenderbuffers);
-        count(glIsProgram(n), kPrograms);
-        count(glIsShader(n), kShaders);
-        count(glIsBuffer(n), kBuffers);
-        count(glIsVertexArray(n), kVertexArrays);
-        count(glIsQuery(n), kQueries);
-        count(glIsSampler(n), kSamplers);
-        if (live) {
-            s.highest = n;
-            limit = std::max(limit, n + kMargin);
-        }
-    }
-    s.limit = n - 1;
-    const Objects host = HostOwned();
-    for (int k = 0; k < kKinds; ++k) s.live.n[k] -= host.n[k];
-    return s;
-}
-
-// ---------------------------------------------------------------------------
-// Memory of the process.
-
-// Bytes handed out by malloc and not freed: the heap's chunks in use in every
-// arena plus the blocks glibc mapped on their own.
-long long HeapInUse() {
-    const struct mallinfo2 mi = mallinfo2();
-    return static_cast<long long>(mi.uordblks) + static_cast<long long>(mi.hblkhd);
-}
-
-// Resident set and virtual size in bytes, read without allocating.
-void ProcessMemory(long long& rss, long long& vsz) {
-    rss = vsz = 0;
-    const int fd = open("/proc/self/statm", O_RDONLY);
-    if (fd < 0) return;
-    char buf[128];
-    const ssize_t got = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (got <= 0) return;
-    buf[got] = '\0';
-    unsigned long long size = 0, resident = 0;
-    if (std::sscanf(buf, "%llu %llu", &size, &resident) != 2) return;
-    const long long page = sysconf(_SC_PAGESIZE);
-    vsz = static_cast<long long>(size) * page;
-    rss = static_cast<long long>(resident) * page;
-}
-
-// ---------------------------------------------------------------------------
-// Random numbers.
-
+// Mixes the bits of a number, so that neighbouring ones (interval numbers,
+// clock readings) seed generators far apart.
 uint64_t SplitMix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
-}
-
-class Dice {
-public:
-    void Seed(uint64_t seed) { engine_.seed(seed); }
-    double Uniform(double a, double b) { return a + (b - a) * std::generate_canonical<double, 53>(engine_); }
-    // lo to hi, both included.
-    int Int(int lo, int hi) { return lo + int(engine_() % uint64_t(hi - lo + 1)); }
-    bool Chance(double p) { return Uniform(0.0, 1.0) < p; }
-
-private:
-    std::mt19937_64 engine_;
-};
-
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
-const float kInf = std::numeric_limits<float>::infinity();
-
-// ---------------------------------------------------------------------------
-// The plugin's parameters, as it reports them.
-
-struct Param {
-    std::string name;
-    uint32_t type = 0;
-    float min = 0, max = 1, def = 0;
-    std::vector<float> entries;  // option parameters: the value of each entry
-    std::vector<std::string> entryNames;
-    bool Text() const { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
-};
-
-// A value a host, a controller or a broken preset might send.
-float RandomValue(const Param& p, Dice& d) {
-    const int roll = d.Int(0, 99);
-    if (p.type == FF_TYPE_OPTION && !p.entries.empty()) {
-        const float n = float(p.entries.size());
-        if (roll < 70) return p.entries[size_t(d.Int(0, int(p.entries.size()) - 1))];
-        if (roll < 88) {
-            // Entry indices that do not exist, and values between entries.
-            const float beyond[] = {-1.0f, n, n + 1.0f, 255.0f, 1e9f, 0.5f, n - 0.5f, -0.0f};
-            return beyond[d.Int(0, int(sizeof beyond / sizeof beyond[0]) - 1)];
-        }
-    } else {
-        const float span = p.max > p.min ? p.max - p.min : 1.0f;
-        if (roll < 55) return float(d.Uniform(p.min, p.max));
-        if (roll < 65) return d.Chance(0.5) ? p.min : p.max;
-        if (roll < 82) return d.Chance(0.5) ? p.min - float(d.Uniform(0.0, 3.0)) * span
-                                            : p.max + float(d.Uniform(0.0, 3.0)) * span;
-    }
-    const float special[] = {kNaN,  kInf,  -kInf, 1e30f, -1e30f, -0.0f, std::numeric_limits<float>::max(),
-                             -std::numeric_limits<float>::max(), 1e-40f, std::numeric_limits<float>::min()};
-    return special[d.Int(0, int(sizeof special / sizeof special[0]) - 1)];
 }
 
 // ---------------------------------------------------------------------------
@@ -316,9 +157,9 @@ private:
     std::unique_ptr<vyrhost::PluginLibrary> library_;
     Side sides_[kSides];
     int current_ = -1;
-    std::vector<Param> params_;
+    std::vector<vyrhost::ParamInfo> params_;
     int material_ = -1, debris_ = -1, motionMode_ = -1;
-    Dice dice_;
+    vyrhost::SeededRandom dice_;
 
     // Running totals.
     long frames_ = 0, instances_ = 0, settings_ = 0, resizes_ = 0, switches_ = 0;
@@ -374,30 +215,11 @@ bool Soak::Setup(std::string& error) {
     vyrhost::Host& host = *sides_[0].host;
     host.initialise();
 
-    const uint32_t count = host.paramCount();
-    if (count == FF_FAIL) {
-        error = "the plugin reports no parameter count";
-        return false;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        Param p;
-        p.name = host.paramName(i);
-        p.type = host.paramType(i);
-        const RangeStruct range = host.paramRange(i);
-        p.min = range.min;
-        p.max = range.max;
-        p.def = p.Text() ? 0.0f : host.paramDefault(i);
-        if (p.type == FF_TYPE_OPTION) {
-            const uint32_t n = host.elementCount(i);
-            for (uint32_t e = 0; e < n && n != FF_FAIL; ++e) {
-                p.entries.push_back(host.elementValue(i, e));
-                p.entryNames.push_back(host.elementName(i, e));
-            }
-        }
-        if (p.name == "Material") material_ = int(i);
-        if (p.name == "Debris") debris_ = int(i);
-        if (p.name == "Motion_Mode") motionMode_ = int(i);
-        params_.push_back(p);
+    params_ = vyrhost::ReadParameters(host);
+    for (size_t i = 0; i < params_.size(); ++i) {
+        if (params_[i].name == "Material") material_ = int(i);
+        if (params_[i].name == "Debris") debris_ = int(i);
+        if (params_[i].name == "Motion_Mode") motionMode_ = int(i);
     }
     if (params_.empty()) {
         error = "the plugin reports no parameters to automate";
@@ -547,42 +369,9 @@ void Soak::Frame(int side, Instance& in, bool oddInput) {
     Side& s = sides_[side];
     vyrhost::Host& host = *s.host;
 
-    // Host time mostly advances by a frame; sometimes it jumps ahead, goes
-    // back, or is nonsense for a frame.
-    double sent = 0;
-    const int t = dice_.Int(0, 999);
-    if (t < 20) {
-        in.time += dice_.Uniform(1.0, 600.0);
-        sent = in.time;
-    } else if (t < 30) {
-        in.time = std::max(0.0, in.time - dice_.Uniform(0.0, 100.0));
-        sent = in.time;
-    } else if (t < 34) {
-        sent = std::numeric_limits<double>::quiet_NaN();
-    } else if (t < 38) {
-        sent = dice_.Chance(0.5) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
-    } else if (t < 41) {
-        sent = dice_.Chance(0.5) ? 1e12 : -dice_.Uniform(0.0, 1e6);
-    } else {
-        in.time += 1.0 / dice_.Uniform(24.0, 120.0);
-        sent = in.time;
-    }
-    host.setTime(in.ptr, sent);
-
-    // Beat information: the tempo changes now and then, sometimes to
-    // something no tempo is.
-    float phase = float(std::fmod(std::max(0.0, in.time) * in.bpm / 240.0, 1.0));
-    const int b = dice_.Int(0, 999);
-    if (b < 30) in.bpm = float(dice_.Uniform(60.0, 200.0));
-    if (b >= 30 && b < 40) {
-        const float odd[] = {0.0f, -120.0f, kNaN, kInf, 1e30f, 1e-30f};
-        host.setBeat(in.ptr, odd[dice_.Int(0, 5)], phase);
-    } else if (b >= 40 && b < 50) {
-        const float odd[] = {-0.5f, 1.5f, kNaN, kInf, -kInf, 1e30f};
-        host.setBeat(in.ptr, in.bpm, odd[dice_.Int(0, 5)]);
-    } else {
-        host.setBeat(in.ptr, in.bpm, phase);
-    }
+    host.setTime(in.ptr, vyrhost::HostTime(dice_, in.time));
+    const SetBeatinfoStruct beat = vyrhost::HostBeat(dice_, in.bpm, in.time);
+    host.setBeat(in.ptr, beat.bpm, beat.barPhase);
 
     // The performer's poses played forwards and backwards: the body moves,
     // as the motion field and debris need.
@@ -600,18 +389,9 @@ void Soak::Frame(int side, Instance& in, bool oddInput) {
     if (!oddInput) {
         host.process(in.ptr, input);
     } else {
-        // What a host sends when its source is not ready: no texture, an
-        // empty one, or no input at all.
-        FFGLTextureStruct rec = input.record();
-        switch (dice_.Int(0, 3)) {
-            case 0: rec.Handle = 0; break;
-            case 1: rec.Width = rec.Height = rec.HardwareWidth = rec.HardwareHeight = 0; break;
-            case 2:
-                rec.HardwareWidth = std::max(1u, rec.Width / 2);
-                rec.HardwareHeight = std::max(1u, rec.Height / 2);
-                break;
-            default: break;
-        }
+        // What a host sends when its source is not ready: an odd record of
+        // the texture, or no input at all.
+        FFGLTextureStruct rec = vyrhost::OddTexture(dice_, input.record());
         if (dice_.Chance(0.2))
             host.process(in.ptr, std::vector<FFGLTextureStruct*>{});
         else
@@ -669,18 +449,17 @@ void Soak::Step() {
     } else if (roll < 720) {
         // Any parameter, any value; now and then a parameter that does not exist.
         Use(side);
-        uint32_t p = uint32_t(dice_.Int(0, int(params_.size()) - 1));
-        if (dice_.Chance(0.02)) p = dice_.Chance(0.5) ? uint32_t(params_.size()) + uint32_t(dice_.Int(0, 3)) : ~0u;
+        const uint32_t p = vyrhost::ParameterNumber(dice_, uint32_t(params_.size()));
         if (p < params_.size() && params_[p].Text())
             s.host->setParamText(in.ptr, p, dice_.Chance(0.5) ? "" : std::string(size_t(dice_.Int(1, 300)), 'x'));
         else
-            s.host->setParam(in.ptr, p, p < params_.size() ? RandomValue(params_[p], dice_) : 1.0f);
+            s.host->setParam(in.ptr, p, p < params_.size() ? vyrhost::ParameterValue(dice_, params_[p]) : 1.0f);
         ++settings_;
     } else if (roll < 790) {
         // Debris on (a material other than None, Debris above 0) or off.
         if (material_ < 0 || debris_ < 0) return;
         Use(side);
-        const Param& m = params_[size_t(material_)];
+        const vyrhost::ParamInfo& m = params_[size_t(material_)];
         if (dice_.Chance(0.6) && m.entries.size() > 1) {
             size_t e = size_t(dice_.Int(0, int(m.entries.size()) - 1));
             if (m.entryNames[e] == "None") e = (e + 1) % m.entries.size();
@@ -696,7 +475,7 @@ void Soak::Step() {
         // The motion reveal on or off.
         if (motionMode_ < 0) return;
         Use(side);
-        const Param& m = params_[size_t(motionMode_)];
+        const vyrhost::ParamInfo& m = params_[size_t(motionMode_)];
         if (m.entries.empty()) return;
         s.host->setParam(in.ptr, uint32_t(motionMode_), m.entries[size_t(dice_.Int(0, int(m.entries.size()) - 1))]);
         ++settings_;
@@ -771,7 +550,7 @@ void Soak::Tour() {
         if (motionMode_ >= 0 && params_[size_t(motionMode_)].entries.size() > 1)
             host.setParam(in.ptr, uint32_t(motionMode_), params_[size_t(motionMode_)].entries.back());
         for (uint32_t i = 0; i < params_.size(); ++i) {
-            const Param& p = params_[i];
+            const vyrhost::ParamInfo& p = params_[i];
             if (p.Text() || int(i) == motionMode_) continue;
             if (p.type == FF_TYPE_OPTION) {
                 for (float e : p.entries) {
@@ -862,14 +641,14 @@ Report Soak::Measure(double seconds) {
     for (int side = 0; side < kSides; ++side) {
         Use(side);
         glFinish();
-        r.withSet[side] = ScanNames();
+        r.withSet[side] = ScanNames(HostOwned());
     }
     r.heapWithSet = HeapInUse();
     ReleaseAll();
     for (int side = 0; side < kSides; ++side) {
         Use(side);
         glFinish();
-        r.empty[side] = ScanNames();
+        r.empty[side] = ScanNames(HostOwned());
     }
     r.heap = HeapInUse();
     // The allocator gives its free pages back first, so that the resident
@@ -1024,7 +803,7 @@ std::string Soak::Verdict(bool& grew) const {
 int Soak::Run() {
     std::string error;
     if (!Setup(error)) {
-        std::fprintf(stderr, "vyr_bench: %s\n", error.c_str());
+        std::fprintf(stderr, "vyr_soak: %s\n", error.c_str());
         Teardown();
         return 2;
     }
@@ -1035,7 +814,7 @@ int Soak::Run() {
     intro << "# Soak\n\n";
     intro << "- Plugin: " << vyrhost::DefaultPluginPath() << " (" << params_.size() << " parameters)\n";
     intro << "- OpenGL: " << renderer_ << ", two contexts (A and B)\n";
-    intro << "- Seed " << seed << " (the same operations again: --vyr_soak_seed=" << seed << ")\n";
+    intro << "- Seed " << seed << " (the same operations again: --seed=" << seed << ")\n";
     intro << "- " << options_.seconds << " s of random automation, a report every " << options_.reportSeconds
           << " s of it; the warm-up is a tour of every parameter on each context and the first interval\n\n";
     intro << "Each report is taken at the same moment: every instance released, the host's framebuffer and inputs "
@@ -1100,7 +879,7 @@ int Soak::Run() {
         std::ofstream file(options_.summaryFile);
         file << intro.str() << header << rows << "\n" << verdict;
         if (!file) {
-            std::fprintf(stderr, "vyr_bench: cannot write %s\n", options_.summaryFile.c_str());
+            std::fprintf(stderr, "vyr_soak: cannot write %s\n", options_.summaryFile.c_str());
             return 2;
         }
     }
@@ -1111,13 +890,13 @@ int Soak::Run() {
 
 int RunSoak(const SoakOptions& options) {
     if (!(options.seconds > 0) || !(options.reportSeconds > 0)) {
-        std::fprintf(stderr, "vyr_bench: --vyr_soak and --vyr_soak_report take a number of seconds above 0\n");
+        std::fprintf(stderr, "vyr_soak: --seconds and --report take a number of seconds above 0\n");
         return 2;
     }
     if (options.seconds < 3 * options.reportSeconds) {
         std::fprintf(stderr,
-                     "vyr_bench: the soak needs at least three report intervals (the warm-up and two to compare "
-                     "with it): --vyr_soak=%g is less than 3 x --vyr_soak_report=%g\n",
+                     "vyr_soak: the soak needs at least three report intervals (the warm-up and two to compare "
+                     "with it): --seconds=%g is less than 3 x --report=%g\n",
                      options.seconds, options.reportSeconds);
         return 2;
     }
@@ -1125,4 +904,4 @@ int RunSoak(const SoakOptions& options) {
     return soak.Run();
 }
 
-}  // namespace vyrbench
+}  // namespace vyrsoak
