@@ -127,16 +127,17 @@ void CopyFloorBenchmark(benchmark::State& state, Size size) {
 }
 
 // The side-by-side settings and the most each may cost against the other
-// build: a third at 1080p, no more than before everywhere else.
+// build (the build of b818e58, before the frame was made cheaper): a third,
+// for every look a VJ switches to, not only the defaults.
 struct VersusCase {
     Size size;
     Config config;
     double goal;  // at most this times the other build's frame
 };
 std::vector<VersusCase> VersusCases() {
-    return {{k1080, Defaults(), 0.35},  {k1080, Debris(1), 0.35}, {k1080, Motion(), 1.0},
-            {k1080, Studio3d(), 1.0},   {k720, Defaults(), 1.0},  {k720, Debris(1), 1.0},
-            {k2160, HalfScale(), 1.0}};
+    return {{k1080, Defaults(), 0.35},  {k1080, Debris(1), 0.35}, {k1080, Motion(), 0.35},
+            {k1080, Studio3d(), 0.35},  {k720, Defaults(), 0.35}, {k720, Debris(1), 0.35},
+            {k2160, HalfScale(), 0.35}};
 }
 
 void VersusBenchmark(benchmark::State& state, VersusCase c) {

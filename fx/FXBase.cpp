@@ -59,7 +59,10 @@ float FXBase::ParamValue(const char* name, float fallback) const {
 
 float FXBase::BarPhase() const { return vyr::ShaderSafe(GetBarPhase()); }
 
-vyr::gl::Shader& FXBase::FrameProgram() { return plan_.lean ? Program(vyr::ProgramId::kLean) : MainShader(); }
+vyr::gl::Shader& FXBase::FrameProgram() {
+    if (!plan_.lean) return MainShader();
+    return Program(plan_.reveal ? vyr::ProgramId::kLeanReveal : vyr::ProgramId::kLean);
+}
 
 std::vector<vyr::gl::Define> FXBase::MainProgramDefines() const {
     if (fullWork_ || !vyr::ShortcutsOn()) return {{"FX_SHORTCUTS", "0"}};

@@ -294,7 +294,16 @@ private:
     // skipped, copied into the host's framebuffer afterwards.
     vyr::ScratchSlot fullSlot_;
     vyr::gl::RenderTarget tileCells_, tileMap_;
-    float tileReachX_ = 0.0f, tileReachY_ = 0.0f, tileLevel_ = 0.0f;  // this frame's, from the plan
+    // Where the effect and the looks read around a pixel (uv offsets: lowest
+    // xy, highest zw) and the field level below which each draws nothing;
+    // this frame's, from the plan (TileMap.cpp).
+    struct TileReach {
+        float effect[4] = {0, 0, 0, 0};
+        float effectLevel = 0.0f;
+        float look[4] = {1, 1, 0, 0};  // empty
+        float lookLevel = 0.0f;
+    };
+    TileReach tileReach_;
 
     // Memory passes' targets.
     vyr::gl::RenderTarget echoTargets_[4];

@@ -21,7 +21,6 @@ int TextureSide(uint32_t allocated) { return int(std::min<uint32_t>(std::max<uin
 bool FXBase::LeanFrame(const vyr::FramePlan& p) const {
     if (neverLean_ || !FeatureReady(vyr::Feature::kLean)) return false;
     if (GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) return false;
-    if (p.reveal) return false;
     for (const LeanCondition& c : leanConditions_)
         if (ParamValue(c.param.c_str(), 0.0f) > c.threshold) return false;
     return true;

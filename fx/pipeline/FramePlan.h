@@ -63,7 +63,7 @@ struct FramePlan {
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
     bool reveal = false;         // the motion reveal runs (asked for, its program ready, its targets made)
     bool revealSitsOut = false;  // asked for, but its program or targets are not ready: drawn as if off
-    bool lean = false;         // the main pass draws with the lean program
+    bool lean = false;         // the main pass draws with a lean program (the one with the reveal while it runs)
     MainDestination destination = MainDestination::kHost;
     bool tiles = false;        // the main pass skips the tiles where nothing can be drawn
     // Features asked for this frame whose programs are not ready yet: each

@@ -13,7 +13,6 @@ void FXBase::RunMotionHistory(Frame& f) {
         pass.Texture(0, "curTex", stabPair_.Newest().Texture());
         pass.Texture(1, "prevTex", stabPair_.Other().Texture());
         pass.Texture(2, "histTex", revealPair_.Newest().Texture());
-        history.Set("texel", 1.0f / float(stabWidth_), 1.0f / float(stabHeight_));
         history.Set("thr", 0.14f - 0.11f * std::clamp(ParamValue("Motion_Sens", 0.6f), 0.0f, 1.0f));
         history.Set("decay", vyr::DecayPerFrame(ParamValue("Motion_Decay", 0.92f), timeline_.frameDt));
         // Silent until the stabilised pair holds two real frames.

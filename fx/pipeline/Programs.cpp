@@ -86,6 +86,9 @@ const std::vector<ProgramSpec>& ProgramTable() {
         // The main program without the looks that are off at the defaults.
         {ProgramId::kLean, Feature::kLean, "vyr main (lean)", Vertex::kEffect, Fragment::kEffectMain, nullptr,
          {{"FX_LEAN", "1"}}, Always},
+        // The same with the motion reveal kept, for the reveal without Studio 3D.
+        {ProgramId::kLeanReveal, Feature::kLean, "vyr main (lean, reveal)", Vertex::kEffect, Fragment::kEffectMain,
+         nullptr, {{"FX_LEAN", "1"}, {"FX_LEAN_KEEPS_REVEAL", "1"}}, MotionReveal},
         {ProgramId::kTileCells, Feature::kTiles, "vyr tile cells", Vertex::kPass, Fragment::kText, kGlsl_tiles_occupancy,
          {}, SkipsTiles},
         {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", Vertex::kPass, Fragment::kText, kGlsl_tiles_reach, {},

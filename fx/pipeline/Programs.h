@@ -18,7 +18,7 @@ namespace vyr {
 enum class Feature : int {
     kFrame,      // the passes of every frame: fields, physics, stabilisation, the effect's memory passes
     kMain,       // the main program (the shell's): Studio 3D and every other look it holds
-    kLean,       // the lean main program, while the looks it leaves out are off
+    kLean,       // the lean main programs, while the looks they leave out are off
     kTiles,      // skipping the output's empty tiles
     kReveal,     // the motion reveal's history
     kUpscale,    // the upscale of a reduced render scale
@@ -40,6 +40,7 @@ enum class ProgramId : int {
     kPre,
     kState,
     kLean,
+    kLeanReveal,
     kTileCells,
     kTileReach,
     kTileDepth,

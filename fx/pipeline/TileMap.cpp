@@ -14,13 +14,17 @@
 // transparent black, and every pixel that is drawn is computed exactly as
 // without the map.
 //
-// Reach is how far from a pixel the picture can be sampled: the inertia
-// displacement (at most kInertiaCap x Inertia uv) and, with Studio 3D, its
-// shadow offsets (fx/SharedConstants.h: the shaders read the same numbers). An effect may also name a level of the large blur below which it
-// draws nothing (EmptyFieldLevel; the brush's strokes follow levels well
-// above 0). Every read of the effect and of the looks at a skipped tile then
-// finds no coverage and a field at or below that level, so the skipped tiles
-// are exactly what the program would have written there.
+// Reach is where around a pixel the picture can be sampled, as a box of
+// offsets for each reader: the effect reads around the pixel displaced by
+// inertia (at most kInertiaCap x Inertia in any direction), the framework's
+// Studio 3D around the undisplaced pixel (its drop shadow up and to the
+// left; fx/SharedConstants.h, the numbers the shaders read). Each reader has
+// a level of the large blur at or below which it draws nothing: the effect
+// names its own (EmptyFieldLevel; the brush's strokes follow levels well
+// above 0), Studio 3D draws nothing below its shadow's start. Every read of
+// the effect and of the looks at a skipped tile then finds no coverage and a
+// field at or below its level, so the skipped tiles are exactly what the
+// program would have written there.
 #include <algorithm>
 #include <cmath>
 
@@ -40,33 +44,40 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     if (!skipEmptyTiles_ || neverSkipTiles_ || usesBrand || !p.person) return false;
     if (!FeatureReady(vyr::Feature::kTiles)) return false;
 
-    // How far from a pixel the effect and the looks sample, in uv per axis.
-    float reachX = 0.0f, reachY = 0.0f;
+    // Where around a pixel the effect and the looks sample, in uv, lowest
+    // offset first, with a small margin over the rounding of positions in
+    // the shaders. The effect reads around the displaced pixel: the inertia
+    // displacement, at most kInertiaCap x Inertia in any direction.
+    float reach = 0.0f;
     if (genericInertia && p.inertia > 0.0f) {
         // Beyond this the displacement could reach most of the picture anyway.
         if (!(p.inertia <= 4.0f)) return false;
-        reachX = reachY = vyr::kInertiaCap * p.inertia;
+        reach = vyr::kInertiaCap * p.inertia;
     }
-    bool studioOn = false;
-    if (!p.lean && GetParam("Studio_3D")) {
-        const float studio = ParamValue("Studio_3D", 0.0f);
-        studioOn = studio > 0.001f;
-        if (studioOn) {
-            // Up to Studio_3D 1 the rim tube cannot reach an empty field; its
-            // drop shadow samples furthest away, its other reads closer.
-            if (studio > 1.0f) return false;
-            reachX += vyr::kShadowOffsetX;
-            reachY += vyr::kShadowOffsetY;
-        }
+    constexpr float kMargin = 1e-4f;
+    TileReach r;
+    r.effect[0] = r.effect[1] = -reach - kMargin;
+    r.effect[2] = r.effect[3] = reach + kMargin;
+    // Field texels at or below this level count as empty for the effect.
+    r.effectLevel = std::max(0.0f, EmptyFieldLevel());
+    // Studio 3D reads around the undisplaced pixel, and draws nothing where
+    // the effect is transparent and the blur there is at most its drop
+    // shadow's start: the shadow samples up and to the left, the rim tube
+    // and the relief within two field texels (the rim's tint, further
+    // inside, only matters where the rim is drawn, on a high field).
+    r.look[0] = 1.0f;  // empty: no look reads
+    r.look[2] = 0.0f;
+    if (!p.lean && GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) {
+        // Up to Studio_3D 1 the rim tube cannot reach an empty field.
+        if (ParamValue("Studio_3D", 0.0f) > 1.0f) return false;
+        const float texelX = 2.0f / float(fieldWidth_), texelY = 2.0f / float(fieldHeight_);
+        r.look[0] = -std::max(vyr::kShadowOffsetX, texelX) - kMargin;
+        r.look[1] = -texelY - kMargin;
+        r.look[2] = texelX + kMargin;
+        r.look[3] = std::max(vyr::kShadowOffsetY, texelY) + kMargin;
+        r.lookLevel = vyr::kShadowStart;
     }
-    // A small margin over the rounding of positions in the shaders.
-    tileReachX_ = reachX + 1e-4f;
-    tileReachY_ = reachY + 1e-4f;
-    // Field texels at or below this level count as empty: the effect's own
-    // level, at most the drop shadow's start with Studio 3D.
-    float level = std::max(0.0f, EmptyFieldLevel());
-    if (studioOn) level = std::min(level, vyr::kShadowStart);
-    tileLevel_ = level;
+    tileReach_ = r;
 
     if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
     return tileCells_.Ensure((p.stageWidth + kCellSize - 1) / kCellSize, (p.stageHeight + kCellSize - 1) / kCellSize,
@@ -88,9 +99,12 @@ void FXBase::RunTileMap(Frame& f) {
         reach.Set("inputSize", float(f.stageWidth), float(f.stageHeight));
         reach.Set("maxUV", f.maxU, f.maxV);
         reach.Set("renderSize", float(f.renderWidth), float(f.renderHeight));
-        reach.Set("reach", tileReachX_, tileReachY_);
+        const TileReach& r = tileReach_;
+        reach.Set("effectBox", r.effect[0], r.effect[1], r.effect[2], r.effect[3]);
+        reach.Set("effectLevel", r.effectLevel);
+        reach.Set("lookBox", r.look[0], r.look[1], r.look[2], r.look[3]);
+        reach.Set("lookLevel", r.lookLevel);
         reach.Set("tileSize", float(vyr::kTileSize));
-        reach.Set("fieldLevel", tileLevel_);
         pass.Draw();
     }
 }

@@ -356,6 +356,10 @@ vec3 vol3D( vec3 col, vec2 uv, float amt )
 
 	vec2 e = fieldTexel * 2.0;
 	vec4 F = field( uv );
+	// Away from the person the look fades to nothing: there the last line's
+	// mix( col, lit, 0 ) is col itself, so nothing else need be read.
+	if ( FX_SKIP( F.r + F.g * 0.5 <= 0.02 ) )
+		return col;
 	vec4 Fx1 = field( uv + vec2( e.x, 0.0 ) );
 	vec4 Fx0 = field( uv - vec2( e.x, 0.0 ) );
 	vec4 Fy1 = field( uv + vec2( 0.0, e.y ) );
@@ -478,11 +482,17 @@ vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, flo
 	// A larger inset moves the tube inwards.
 	float cb = 0.5 + inset * 0.2;
 
+	float b = field( uv ).b;
+	// fbm2 stays within 0..1, so the lumpiness below adds at most 0.6 x
+	// lumpy to the tube's profile: where even that leaves it at or below 0
+	// (1e-3 covers the rounding), the tube is not drawn, whatever the noise.
+	if ( FX_SKIP( 1.0 - abs( b - cb ) / hw + 0.6 * abs( lumpy ) + 1e-3 <= 0.0 ) )
+		return vec4( 0.0 );
+
 	// Lumpiness, drifting slowly with time.
 	vec2 pp = uv * vec2( resolution.x / resolution.y, 1.0 );
 	float nz = ( fbm2( pp * 7.0 + vec2( 0.0, time * 0.1 ) ) - 0.5 ) * lumpy * 1.2;
 
-	float b = field( uv ).b;
 	float w = 1.0 - abs( b - cb ) / hw + nz;
 	if ( w <= 0.0 )
 		return vec4( 0.0 );
@@ -510,49 +520,57 @@ vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, flo
 // own colour, and a drop shadow under the figure.
 vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 {
-	// Geometry, from the same height field as vol3D.
-	vec2 e = fieldTexel * 2.0;
-	vec4 F = field( uv );
-	vec4 Fx1 = field( uv + vec2( e.x, 0.0 ) );
-	vec4 Fx0 = field( uv - vec2( e.x, 0.0 ) );
-	vec4 Fy1 = field( uv + vec2( 0.0, e.y ) );
-	vec4 Fy0 = field( uv - vec2( 0.0, e.y ) );
-	vec2 gB = vec2( ( 0.65 * Fx1.b + 0.35 * Fx1.g ) - ( 0.65 * Fx0.b + 0.35 * Fx0.g ),
-					( 0.65 * Fy1.b + 0.35 * Fy1.g ) - ( 0.65 * Fy0.b + 0.35 * Fy0.g ) );
-	vec2 gL = vec2( Fx1.a - Fx0.a, Fy1.a - Fy0.a ) * step( 0.2, F.r );
-
-	vec3 N = normalize( vec3( -( gB * 7.5 + gL * 2.2 ) * relief, 1.0 ) );
 	vec3 c = fx.a > 1e-4 ? fx.rgb / fx.a : vec3( 0.0 );
-	// The effect's own hue at full value; white for black.
-	float cm = max( c.r, max( c.g, c.b ) );
-	vec3 hueC = cm > 1e-3 ? c / cm : vec3( 1.0 );
 
-	// Lights. The key light swings with the body's motion so reflections slide
-	// as on a real turning object.
-	vec2 bv = bodyVel( uv ) * 1.6;
-	vec3 V = vec3( 0.0, 0.0, 1.0 );
-	vec3 Lk = normalize( vec3( -0.45 - bv.x * 0.5, 0.62 - bv.y * 0.5, 0.62 ) );
-	vec3 Lr = normalize( vec3( 0.75, 0.25, -0.35 ) );
-	vec3 Lf = normalize( vec3( 0.5, -0.3, 0.8 ) );
-	float dk = max( dot( N, Lk ), 0.0 );
-	float df = max( dot( N, Lf ), 0.0 );
-	float wrapR = clamp( ( dot( N, Lr ) + 0.55 ) / 1.55, 0.0, 1.0 );
-	float fres = pow( 1.0 - max( N.z, 0.0 ), 2.5 );
-	vec3 Hk = normalize( Lk + V );
-	float coat = pow( max( dot( N, Hk ), 0.0 ), 110.0 );
-	float broad = pow( max( dot( N, Hk ), 0.0 ), 14.0 );
-	// Occlusion in the creases near the outline.
-	float ao = mix( 0.55, 1.0, smoothstep( 0.45, 0.92, F.b ) );
+	// The lit relief is the effect's colour relit, multiplied by its alpha:
+	// where the effect is transparent it is transparent black, so its
+	// geometry and lights need not be worked out there.
+	vec4 r = vec4( 0.0 );
+	if ( FX_NEEDED( fx.a != 0.0 ) )
+	{
+		// Geometry, from the same height field as vol3D.
+		vec2 e = fieldTexel * 2.0;
+		vec4 F = field( uv );
+		vec4 Fx1 = field( uv + vec2( e.x, 0.0 ) );
+		vec4 Fx0 = field( uv - vec2( e.x, 0.0 ) );
+		vec4 Fy1 = field( uv + vec2( 0.0, e.y ) );
+		vec4 Fy0 = field( uv - vec2( 0.0, e.y ) );
+		vec2 gB = vec2( ( 0.65 * Fx1.b + 0.35 * Fx1.g ) - ( 0.65 * Fx0.b + 0.35 * Fx0.g ),
+						( 0.65 * Fy1.b + 0.35 * Fy1.g ) - ( 0.65 * Fy0.b + 0.35 * Fy0.g ) );
+		vec2 gL = vec2( Fx1.a - Fx0.a, Fy1.a - Fy0.a ) * step( 0.2, F.r );
 
-	vec3 lit = c * ( vec3( 1.0, 0.96, 0.9 ) * dk + vec3( 0.75, 0.85, 1.0 ) * df * 0.28 + 0.4 ) * ao
-			   + vec3( 1.0, 0.97, 0.92 ) * ( coat * 0.95 + broad * 0.18 )
-			   + mix( vec3( 0.65, 0.8, 1.0 ), hueC, 0.65 ) * fres * wrapR * 0.9;
-	// Filmic tone map, so no colour clips.
-	lit = 1.0 - exp( -lit * 1.7 );
-	// Push 18 % away from grey to keep the effect's colours vivid.
-	float y = dot( lit, vec3( 0.299, 0.587, 0.114 ) );
-	lit = mix( vec3( y, y, y ), lit, 1.18 );
-	vec4 r = vec4( mix( c, lit, clamp( relief * 1.1, 0.0, 1.0 ) ) * fx.a, fx.a );
+		vec3 N = normalize( vec3( -( gB * 7.5 + gL * 2.2 ) * relief, 1.0 ) );
+		// The effect's own hue at full value; white for black.
+		float cm = max( c.r, max( c.g, c.b ) );
+		vec3 hueC = cm > 1e-3 ? c / cm : vec3( 1.0 );
+
+		// Lights. The key light swings with the body's motion so reflections
+		// slide as on a real turning object.
+		vec2 bv = bodyVel( uv ) * 1.6;
+		vec3 V = vec3( 0.0, 0.0, 1.0 );
+		vec3 Lk = normalize( vec3( -0.45 - bv.x * 0.5, 0.62 - bv.y * 0.5, 0.62 ) );
+		vec3 Lr = normalize( vec3( 0.75, 0.25, -0.35 ) );
+		vec3 Lf = normalize( vec3( 0.5, -0.3, 0.8 ) );
+		float dk = max( dot( N, Lk ), 0.0 );
+		float df = max( dot( N, Lf ), 0.0 );
+		float wrapR = clamp( ( dot( N, Lr ) + 0.55 ) / 1.55, 0.0, 1.0 );
+		float fres = pow( 1.0 - max( N.z, 0.0 ), 2.5 );
+		vec3 Hk = normalize( Lk + V );
+		float coat = pow( max( dot( N, Hk ), 0.0 ), 110.0 );
+		float broad = pow( max( dot( N, Hk ), 0.0 ), 14.0 );
+		// Occlusion in the creases near the outline.
+		float ao = mix( 0.55, 1.0, smoothstep( 0.45, 0.92, F.b ) );
+
+		vec3 lit = c * ( vec3( 1.0, 0.96, 0.9 ) * dk + vec3( 0.75, 0.85, 1.0 ) * df * 0.28 + 0.4 ) * ao
+				   + vec3( 1.0, 0.97, 0.92 ) * ( coat * 0.95 + broad * 0.18 )
+				   + mix( vec3( 0.65, 0.8, 1.0 ), hueC, 0.65 ) * fres * wrapR * 0.9;
+		// Filmic tone map, so no colour clips.
+		lit = 1.0 - exp( -lit * 1.7 );
+		// Push 18 % away from grey to keep the effect's colours vivid.
+		float y = dot( lit, vec3( 0.299, 0.587, 0.114 ) );
+		lit = mix( vec3( y, y, y ), lit, 1.18 );
+		r = vec4( mix( c, lit, clamp( relief * 1.1, 0.0, 1.0 ) ) * fx.a, fx.a );
+	}
 
 	// Edge made of the effect's own material; where the effect is (almost)
 	// transparent the tint comes from the input a little further inside.

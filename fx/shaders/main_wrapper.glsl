@@ -5,7 +5,8 @@
 // program (FX_LEAN defined) leaves out the looks that are off at the
 // defaults, Studio 3D and the motion reveal: the framework draws with it
 // while they are off, because a software rasterizer runs a look's code
-// whether its switch is on or not.
+// whether its switch is on or not. Its reveal variant (FX_LEAN_KEEPS_REVEAL
+// too) keeps the reveal, for frames that show it without Studio 3D.
 void main()
 {
 	// Undisplaced uv of the fragment; lighting, reveal and brand stay screen-fixed.
@@ -56,7 +57,7 @@ void main()
 		fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
 #endif
 
-#if FX_MOTION_REVEAL && !defined( FX_LEAN )
+#if FX_MOTION_REVEAL && ( !defined( FX_LEAN ) || defined( FX_LEAN_KEEPS_REVEAL ) )
 	// Where nothing moves the plain input shows, where the body moves the effect.
 	if ( fxReveal > 0.5 )
 	{

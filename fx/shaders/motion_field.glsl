@@ -32,15 +32,23 @@ void main()
 				 + lum( inputAt( uv + vec2( -o.x, o.y ) ) ) + lum( inputAt( uv + vec2( o.x, o.y ) ) ) )
 			   / 4.0;
 
-	vec4 p = texture( prevTex, uv );
+	// The previous field has this target's size: reads at this texel's
+	// centre and a texel away are whole texels, fetched unfiltered (the same
+	// values, but for the rounding of the interpolated uv), clamped to the
+	// edge as the clamp-to-edge wrap clamps them.
+	ivec2 size = textureSize( prevTex, 0 );
+	ivec2 t = ivec2( gl_FragCoord.xy );
+	vec4 p = texelFetch( prevTex, t, 0 );
 
 	// Threshold 0.14 at sensitivity 0 down to 0.012 at sensitivity 1.
 	float thr = mix( 0.14, 0.012, sens );
 	float raw = smoothstep( thr, thr * 2.5 + 0.02, abs( Lc - p.b ) ) * warm;
 
 	// The trail spreads to its four neighbours before it decays.
-	float nb = ( texture( prevTex, uv + vec2( fieldTexel.x, 0.0 ) ).r + texture( prevTex, uv - vec2( fieldTexel.x, 0.0 ) ).r
-				 + texture( prevTex, uv + vec2( 0.0, fieldTexel.y ) ).r + texture( prevTex, uv - vec2( 0.0, fieldTexel.y ) ).r )
+	float nb = ( texelFetch( prevTex, min( t + ivec2( 1, 0 ), size - 1 ), 0 ).r
+				 + texelFetch( prevTex, max( t - ivec2( 1, 0 ), ivec2( 0 ) ), 0 ).r
+				 + texelFetch( prevTex, min( t + ivec2( 0, 1 ), size - 1 ), 0 ).r
+				 + texelFetch( prevTex, max( t - ivec2( 0, 1 ), ivec2( 0 ) ), 0 ).r )
 			   / 4.0;
 	float hist = max( raw, mix( p.r, nb, 0.5 ) * decay );
 

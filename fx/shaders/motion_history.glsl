@@ -6,7 +6,6 @@
 uniform sampler2D curTex;  // this frame, stabilised
 uniform sampler2D prevTex; // the previous stabilised frame
 uniform sampler2D histTex; // the previous history
-uniform vec2 texel;
 uniform float thr;
 uniform float decay;
 uniform float warm;
@@ -19,30 +18,42 @@ float lum( vec3 c )
 	return dot( c, vec3( 0.299, 0.587, 0.114 ) );
 }
 
-// 1 where the picture changed by at least thr in luma or (weighted) alpha.
-float rawAt( vec2 p )
+// Every read is at a texel centre of a texture of the target's own size
+// (this texel's, or a whole number of texels away): a filtered read there is
+// the texel, so each is fetched unfiltered (the same value, but for the
+// rounding of the interpolated uv), clamped to the edge as the clamp-to-edge
+// wrap clamps it.
+ivec2 Clamped( ivec2 p, ivec2 size )
 {
-	vec4 c = texture( curTex, p );
-	vec4 q = texture( prevTex, p );
+	return clamp( p, ivec2( 0 ), size - 1 );
+}
+
+// 1 where the picture changed by at least thr in luma or (weighted) alpha.
+float rawAt( ivec2 p )
+{
+	vec4 c = texelFetch( curTex, p, 0 );
+	vec4 q = texelFetch( prevTex, p, 0 );
 	float d = max( abs( lum( c.rgb ) - lum( q.rgb ) ), abs( c.a - q.a ) * 0.8 );
 	return d >= thr ? 1.0 : 0.0;
 }
 
 void main()
 {
+	ivec2 size = textureSize( curTex, 0 );
+	ivec2 t = ivec2( gl_FragCoord.xy );
 	float n = 0.0;
 	for ( int j = -1; j <= 1; j++ )
 		for ( int i = -1; i <= 1; i++ )
-			n = n + rawAt( uv + vec2( float( i ), float( j ) ) * texel );
+			n = n + rawAt( Clamped( t + ivec2( i, j ), size ) );
 
 	// Five or more changed texels of nine count fully.
 	float raw = smoothstep( 2.5, 5.0, n ) * warm;
 
-	float hb = 0.5 * texture( histTex, uv ).r
-			   + 0.125 * ( texture( histTex, uv + vec2( 2.0 * texel.x, 0.0 ) ).r
-						   + texture( histTex, uv - vec2( 2.0 * texel.x, 0.0 ) ).r
-						   + texture( histTex, uv + vec2( 0.0, 2.0 * texel.y ) ).r
-						   + texture( histTex, uv - vec2( 0.0, 2.0 * texel.y ) ).r );
+	float hb = 0.5 * texelFetch( histTex, t, 0 ).r
+			   + 0.125 * ( texelFetch( histTex, Clamped( t + ivec2( 2, 0 ), size ), 0 ).r
+						   + texelFetch( histTex, Clamped( t - ivec2( 2, 0 ), size ), 0 ).r
+						   + texelFetch( histTex, Clamped( t + ivec2( 0, 2 ), size ), 0 ).r
+						   + texelFetch( histTex, Clamped( t - ivec2( 0, 2 ), size ), 0 ).r );
 	float h = max( raw, hb * decay );
 
 	fragColor = vec4( h, raw, 0.0, 1.0 );

@@ -1,23 +1,28 @@
 #version 410 core
 // The tile map: for each tile of the output, whether the effect can draw
 // anything in it. An effect that skips empty tiles promises that its colour
-// is transparent black wherever, at the point it samples, the input is
-// transparent and the mask field's large blur (b) is at most fieldLevel (0
-// unless the effect names a higher level for this frame). The point it samples
-// lies within `reach` (uv, per axis) of the pixel: the inertia displacement
-// and the offsets of the framework's looks. So a tile is empty when no input
-// texel and no field texel that a filtered read anywhere in the tile, grown
-// by reach, can touch holds anything: every read there finds no coverage
-// and a field at or below that level (a filtered read mixes texels, so it
-// is never above the largest of them).
+// is transparent black wherever, at the points it samples, the input is
+// transparent and the mask field's large blur (b) is at most effectLevel (0
+// unless the effect names a higher level for this frame). The points it
+// samples lie within effectBox (offsets from the pixel in uv, lowest xy and
+// highest zw: the inertia displacement). The framework's looks sample at the
+// undisplaced pixel, within lookBox (Studio 3D: its drop shadow up and to
+// the left, its rim tube close by), and draw nothing where the blur there is
+// at most lookLevel; lookBox is empty (lowest above highest) without them.
+// So a tile is empty when no input texel and no field texel that a filtered
+// read anywhere in the tile, moved by those boxes, can touch holds anything:
+// every read there finds no coverage and a field at or below its level (a
+// filtered read mixes texels, so it is never above the largest of them).
 uniform sampler2D cellTex;  // per 8 x 8 cell of the stage input: r 1 where it holds coverage
 uniform sampler2D fieldTex; // this frame's mask field
 uniform vec2 inputSize;     // the stage input texture's size in texels
 uniform vec2 maxUV;         // visible part of the input texture
 uniform vec2 renderSize;    // the output in pixels
-uniform vec2 reach;         // how far from a pixel the effect and the looks sample, in uv
+uniform vec4 effectBox;     // the effect's reads around a pixel, uv: lowest xy, highest zw
+uniform float effectLevel;  // large blur at or below which the effect draws nothing
+uniform vec4 lookBox;       // the looks' reads around a pixel, uv (empty: lowest above highest)
+uniform float lookLevel;    // large blur at or below which the looks draw nothing
 uniform float tileSize;     // pixels
-uniform float fieldLevel;   // large blur at or below which the effect draws nothing
 
 in vec2 uv;
 out vec4 fragColor;
@@ -31,34 +36,48 @@ ivec4 Footprint( vec2 lo, vec2 hi, ivec2 size )
 	return ivec4( a, b );
 }
 
+// A footprint larger than this is not searched: the tile counts as drawn,
+// which only costs the skipping. It bounds the pass for any field and render
+// size (a tall field under a small output makes a tile's footprint most of
+// the field) and keeps every search under the loop limits some drivers
+// impose: llvmpipe ends a shader's loops after 65535 iterations in all,
+// silently, which would leave a tile that holds something empty.
+const int kMaxTexels = 16384;
+
+// Whether a field texel under the tile's pixels moved by box is above level.
+bool FieldAbove( vec2 lo, vec2 hi, vec4 box, float level )
+{
+	ivec2 fieldSize = textureSize( fieldTex, 0 );
+	vec2 a = clamp( lo + box.xy, 0.0, 1.0 );
+	vec2 b = clamp( hi + box.zw, 0.0, 1.0 );
+	ivec4 f = Footprint( a * vec2( fieldSize ), b * vec2( fieldSize ), fieldSize );
+	if ( ( f.z - f.x + 1 ) * ( f.w - f.y + 1 ) > kMaxTexels )
+		return true;
+	for ( int y = f.y; y <= f.w; y++ )
+		for ( int x = f.x; x <= f.z; x++ )
+			if ( texelFetch( fieldTex, ivec2( x, y ), 0 ).b > level )
+				return true;
+	return false;
+}
+
 void main()
 {
-	// The tile's pixel centres in uv, grown by reach and clamped as reads clamp.
+	// The tile's pixel centres in uv.
 	vec2 first = floor( gl_FragCoord.xy ) * tileSize;
 	vec2 last = min( first + tileSize, renderSize ) - 1.0;
-	vec2 lo = clamp( ( first + 0.5 ) / renderSize - reach, 0.0, 1.0 );
-	vec2 hi = clamp( ( last + 0.5 ) / renderSize + reach, 0.0, 1.0 );
+	vec2 lo = ( first + 0.5 ) / renderSize;
+	vec2 hi = ( last + 0.5 ) / renderSize;
 
-	// A footprint larger than this is not searched: the tile counts as drawn,
-	// which only costs the skipping. It bounds the pass for any field and
-	// render size (a tall field under a small output makes a tile's footprint
-	// most of the field) and keeps every search under the loop limits some
-	// drivers impose: llvmpipe ends a shader's loops after 65535 iterations
-	// in all, silently, which would leave a tile that holds something empty.
-	const int kMaxTexels = 16384;
+	bool looks = lookBox.x <= lookBox.z;
+	bool drawn = FieldAbove( lo, hi, effectBox, effectLevel ) || ( looks && FieldAbove( lo, hi, lookBox, lookLevel ) );
 
-	bool drawn = false;
-	ivec2 fieldSize = textureSize( fieldTex, 0 );
-	ivec4 f = Footprint( lo * vec2( fieldSize ), hi * vec2( fieldSize ), fieldSize );
-	if ( ( f.z - f.x + 1 ) * ( f.w - f.y + 1 ) > kMaxTexels )
-		drawn = true;
-	for ( int y = f.y; y <= f.w && !drawn; y++ )
-		for ( int x = f.x; x <= f.z && !drawn; x++ )
-			drawn = texelFetch( fieldTex, ivec2( x, y ), 0 ).b > fieldLevel;
-
+	// The input is read within both boxes.
+	vec4 box = looks ? vec4( min( effectBox.xy, lookBox.xy ), max( effectBox.zw, lookBox.zw ) ) : effectBox;
+	vec2 a = clamp( lo + box.xy, 0.0, 1.0 );
+	vec2 b = clamp( hi + box.zw, 0.0, 1.0 );
 	ivec2 cells = textureSize( cellTex, 0 );
-	ivec4 t = Footprint( lo * maxUV * inputSize, hi * maxUV * inputSize, ivec2( inputSize ) );
-	if ( ( t.z / 8 - t.x / 8 + 1 ) * ( t.w / 8 - t.y / 8 + 1 ) > kMaxTexels )
+	ivec4 t = Footprint( a * maxUV * inputSize, b * maxUV * inputSize, ivec2( inputSize ) );
+	if ( !drawn && ( t.z / 8 - t.x / 8 + 1 ) * ( t.w / 8 - t.y / 8 + 1 ) > kMaxTexels )
 		drawn = true;
 	for ( int y = t.y / 8; y <= t.w / 8 && !drawn; y++ )
 		for ( int x = t.x / 8; x <= t.z / 8 && !drawn; x++ )

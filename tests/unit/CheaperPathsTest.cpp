@@ -82,8 +82,9 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
         {"five strokes spread wide", {{"Inner", 0.5f}, {"Strokes", 5.0f}, {"Spread", 1.0f}}, true, true},
         {"volume", {{"Volume_3D", 0.7f}}, false, true},
         {"Studio 3D", {{"Volume_3D", 0.0f}, {"Studio_3D", 0.6f}}, false, true},
-        {"motion reveal", {{"Studio_3D", 0.0f}, {"Motion_Mode", 1.0f}, {"Inertia", 1.0f}}, false, true},
-        {"debris, sparks", {{"Motion_Mode", 0.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, true, true},
+        {"motion reveal", {{"Studio_3D", 0.0f}, {"Motion_Mode", 1.0f}, {"Inertia", 1.0f}}, true, true},
+        {"motion reveal with Studio 3D", {{"Studio_3D", 0.4f}}, false, true},
+        {"debris, sparks", {{"Studio_3D", 0.0f}, {"Motion_Mode", 0.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, true, true},
         {"debris, fragment at 50%", {{"Material", 2.0f}, {"Render_Scale", 3.0f}}, true, true},
         {"full frame", {{"Material", 0.0f}, {"Render_Scale", 0.0f}, {"Scope", 0.0f}}, true, false},
     };
