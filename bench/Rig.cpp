@@ -96,48 +96,38 @@ private:
 
 // What a program of the plugin does and which timing group of its pass timer
 // it belongs to (kGroupNames), told by the label the plugin gives it with
-// glObjectLabel where the driver offers KHR_debug. The plugin deletes its
-// shader objects after linking, so their text cannot be read back.
-struct Role {
-    const char* label;
-    const char* role;
+// glObjectLabel where the driver offers KHR_debug ("vyr mask blur", "vyr main
+// (lean)", ...; the plugin deletes its shader objects after linking, so their
+// text cannot be read back). The pass is the label without "vyr " and
+// without what it says in brackets (the variants of one pass: "main (lean)"
+// is "main"); the group follows from the first word of the pass, every pass
+// not named here being a field pass.
+struct GroupOf {
+    const char* start;  // the pass's name begins with this
     int group;
 };
-const Role kRoles[] = {
-    {"vyr stabilisation", "stabilisation", 0},         {"vyr stabilisation (same size)", "stabilisation", 0},
-    {"vyr motion history", "motion history", 0},       {"vyr mask field", "mask field", 1},
-    {"vyr mask blur", "mask blur", 1},                 {"vyr mask smoothing", "mask smoothing", 1},
-    {"vyr motion field", "motion field", 1},           {"vyr physics gradients", "physics gradients", 1},
-    {"vyr body physics", "body physics", 1},           {"vyr inertia low-pass", "inertia low-pass", 1},
-    {"vyr echo copy", "echo copy", 2},                 {"vyr pre", "pre", 3},
-    {"vyr state", "state", 4},                         {"vyr tile cells", "tile cells", 5},
-    {"vyr tile map", "tile map", 5},                   {"vyr tile depth", "tile depth", 5},
-    {"vyr main", "main", 5},                           {"vyr main (lean)", "main", 5},
-    {"vyr copy to host", "copy to host", 6},           {"vyr upscale", "upscale", 6},
-    {"vyr debris simulation", "debris simulation", 7}, {"vyr debris atlas", "debris atlas", 7},
-    {"vyr debris tiles", "debris tiles", 7},           {"vyr debris copy", "debris copy", 7},
-    // One render program per piece shape, one pass.
-    {"vyr debris render (fragment)", "debris render", 7}, {"vyr debris render (polygon)", "debris render", 7},
-    {"vyr debris render (leaf)", "debris render", 7},     {"vyr debris render (drop)", "debris render", 7},
-    {"vyr debris render (cloud)", "debris render", 7},    {"vyr debris render (light)", "debris render", 7},
-    {"vyr debris render (spark)", "debris render", 7},    {"vyr debris render (grain)", "debris render", 7},
-    {"vyr debris render (digital)", "debris render", 7},
+const GroupOf kGroupsByName[] = {
+    {"stabilisation", 0}, {"motion history", 0}, {"echo", 2},        {"pre", 3},    {"state", 4},
+    {"main", 5},          {"tile", 5},           {"copy to host", 6}, {"upscale", 6}, {"debris", 7},
 };
 
 // The pass a program draws, without its time. Program 0 stands for the
-// clears. A label of the plugin's that the table does not know yet names its
-// pass (without "vyr "), in no group; a program without one (a driver
-// without KHR_debug) is "other".
+// clears; a program without a label of the plugin's (a driver without
+// KHR_debug) is "other".
 FrameMeasurement::Pass ProgramRole(GLuint program) {
     if (program == 0) return {"clears", -1, 0.0};
     char label[128] = {0};
     GLsizei length = 0;
     if (glIsProgram(program) && (GLEW_KHR_debug || GLEW_VERSION_4_3) && glGetObjectLabel)
         glGetObjectLabel(GL_PROGRAM, program, GLsizei(sizeof label), &length, label);
-    for (const Role& r : kRoles)
-        if (std::strcmp(label, r.label) == 0) return {r.role, r.group, 0.0};
-    if (std::strncmp(label, "vyr ", 4) == 0) return {label + 4, -1, 0.0};
-    return {"other", -1, 0.0};
+    if (std::strncmp(label, "vyr ", 4) != 0) return {"other", -1, 0.0};
+    std::string pass = label + 4;
+    const size_t bracket = pass.find(" (");
+    if (bracket != std::string::npos) pass.resize(bracket);
+    int group = 1;
+    for (const GroupOf& g : kGroupsByName)
+        if (pass.compare(0, std::strlen(g.start), g.start) == 0) group = g.group;
+    return {pass, group, 0.0};
 }
 
 }  // namespace

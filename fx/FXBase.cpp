@@ -17,6 +17,8 @@ FXBase::FXBase() {
     physGrad_.SetLabel("vyr physics gradients");
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
+    tileSpans_.SetLabel("vyr tile spans");
+    tileFieldMax_.SetLabel("vyr tile field blocks");
     preTarget_.SetLabel("vyr pre");
     for (int k = 0; k < 2; ++k) {
         fieldPair_.t[k].SetLabel("vyr mask field");
@@ -103,6 +105,8 @@ void FXBase::ReleaseTargets() {
     vyr::ReleaseScratchTarget(fullSlot_);
     tileCells_.Release();
     tileMap_.Release();
+    tileSpans_.Release();
+    tileFieldMax_.Release();
     fieldRaw_.Release();
     fieldBlur_.Release();
     inertiaTarget_.Release();

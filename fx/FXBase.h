@@ -236,6 +236,13 @@ private:
     // With the main pass's target bound and cleared: depth on the tiles that
     // can show something, and the depth test set to let only those through.
     void MarkDrawnTiles(Frame& f);
+    // The program current, with its vertex stage spans_vertex.glsl: a quad
+    // over each row's span of tiles that can show something, of a width x
+    // height output, each grown by the margin (uv).
+    void DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV);
+    // The host's viewport to transparent black (the frame's spans then draw
+    // over it).
+    void ClearHostViewport(const Frame& f);
     void RunMainPass(Frame& f);
     // Binds the memory passes' results for the main pass; returns the units bound.
     unsigned BindMemoryForMain(Frame& f, vyr::gl::Shader& main);
@@ -294,6 +301,8 @@ private:
     // skipped, copied into the host's framebuffer afterwards.
     vyr::ScratchSlot fullSlot_;
     vyr::gl::RenderTarget tileCells_, tileMap_;
+    vyr::gl::RenderTarget tileSpans_;  // a texel per tile row: its span of tiles that can show something (RGBA32F)
+    vyr::gl::RenderTarget tileFieldMax_;  // the largest large blur of each 4 x 4 block of field texels
     // Where the effect and the looks read around a pixel (uv offsets: lowest
     // xy, highest zw) and the field level below which each draws nothing;
     // this frame's, from the plan (TileMap.cpp).

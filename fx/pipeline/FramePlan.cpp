@@ -114,6 +114,8 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
                                                                                                  : nullptr;
     // Tiles are skipped only where the depth test can turn them away.
     p.tiles = tilesPossible && offscreen && offscreen->HasDepth();
+    p.spans = p.tiles && !hostState_.HostBlends() &&
+              (p.destination == vyr::MainDestination::kFullSize || p.destination == vyr::MainDestination::kLowRes);
     if (offscreen) {
         p.resolution[0] = float(p.renderWidth);
         p.resolution[1] = float(p.renderHeight);

@@ -66,6 +66,11 @@ struct FramePlan {
     bool lean = false;         // the main pass draws with a lean program (the one with the reveal while it runs)
     MainDestination destination = MainDestination::kHost;
     bool tiles = false;        // the main pass skips the tiles where nothing can be drawn
+    // The result reaches the host's framebuffer over the spans of tiles that
+    // can show something (the copy, the upscale), the rest of the viewport
+    // cleared to the transparent black the skipped tiles hold: where tiles
+    // are skipped and the host does not blend.
+    bool spans = false;
     // Features asked for this frame whose programs are not ready yet: each
     // sits out as if it were off (the reveal as revealSitsOut says, the
     // reduced scale drawn at full size, debris not drawn, the big output's

@@ -32,6 +32,9 @@ public:
     void Capture(unsigned units = 0xFFFFu);
     // The framebuffer the host draws into (its read framebuffer may differ).
     GLuint DrawFramebuffer() const { return drawFbo_; }
+    // Whether the host had blending on: then every pixel of the output must
+    // be drawn (a transparent pixel blended in is not a cleared one).
+    bool HostBlends() const { return enabled_[kBlend] != GL_FALSE; }
     // Whether the host draws into 8-bit unsigned normalised colour (an
     // RGBA8 framebuffer object): a picture drawn into an RGBA8 target first
     // and copied lands there with exactly the same values.

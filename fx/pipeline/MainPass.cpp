@@ -19,7 +19,12 @@ void FXBase::RunMainPass(Frame& f) {
                                                        : nullptr;
     const bool offscreen = offscreenTarget != nullptr;
     if (offscreen) {
-        offscreenTarget->ClearToTransparent();  // stays bound as the destination
+        // Cleared, but for the full-size target copied over the spans only:
+        // every texel the copy reads is drawn by this pass.
+        if (f.destination == vyr::MainDestination::kFullSize && f.spans)
+            glBindFramebuffer(GL_FRAMEBUFFER, offscreenTarget->Fbo());
+        else
+            offscreenTarget->ClearToTransparent();  // stays bound as the destination
         glViewport(0, 0, f.renderWidth, f.renderHeight);
         if (f.tiles) {
             static const GLfloat kFar = 1.0f;

@@ -6,7 +6,6 @@
 #include "fx/FXBase.h"
 
 void FXBase::RunMaskField(Frame& f) {
-    vyr::gl::Shader& blur = Program(vyr::ProgramId::kBlur);
     const float tx = 1.0f / float(fieldWidth_), ty = FieldTexelY();
     {
         vyr::gl::Shader& mask = Program(vyr::ProgramId::kMask);
@@ -21,17 +20,17 @@ void FXBase::RunMaskField(Frame& f) {
         pass.Draw();
     }
     {
+        vyr::gl::Shader& blur = Program(vyr::ProgramId::kBlurHorizontal);
         auto pass = Pass(fieldBlur_, blur, f);
         pass.Texture(0, "src", fieldRaw_.Texture());
         blur.Set("dir", tx, 0.0f);
-        blur.Set("passIndex", 0.0f);
         pass.Draw();
     }
     {
+        vyr::gl::Shader& blur = Program(vyr::ProgramId::kBlurVertical);
         auto pass = Pass(fieldRaw_, blur, f);
         pass.Texture(0, "src", fieldBlur_.Texture());
         blur.Set("dir", 0.0f, ty);
-        blur.Set("passIndex", 1.0f);
         pass.Draw();
     }
     {

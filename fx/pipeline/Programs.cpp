@@ -28,14 +28,16 @@
 #include "vyr_glsl/tiles_clear.h"
 #include "vyr_glsl/tiles_occupancy.h"
 #include "vyr_glsl/tiles_reach.h"
-#include "vyr_glsl/tiles_vertex.h"
+#include "vyr_glsl/spans_vertex.h"
+#include "vyr_glsl/tiles_field_max.h"
+#include "vyr_glsl/tiles_spans.h"
 
 namespace vyr {
 
 namespace {
 
 // Where a program's texts come from.
-enum class Vertex { kPass, kTiles, kEffect };
+enum class Vertex { kPass, kSpans, kEffect };
 enum class Fragment { kText, kEffectMain, kEffectPre, kEffectState };
 
 struct ProgramSpec {
@@ -63,7 +65,10 @@ bool SkipsTiles(const EffectNeeds& n) { return n.skipEmptyTiles; }
 const std::vector<ProgramSpec>& ProgramTable() {
     static const std::vector<ProgramSpec> table = {
         {ProgramId::kMask, Feature::kFrame, "vyr mask field", Vertex::kPass, Fragment::kText, kGlsl_mask_field, {}, Always},
-        {ProgramId::kBlur, Feature::kFrame, "vyr mask blur", Vertex::kPass, Fragment::kText, kGlsl_mask_blur, {}, Always},
+        {ProgramId::kBlurHorizontal, Feature::kFrame, "vyr mask blur", Vertex::kPass, Fragment::kText, kGlsl_mask_blur,
+         {}, Always},
+        {ProgramId::kBlurVertical, Feature::kFrame, "vyr mask blur (vertical)", Vertex::kPass, Fragment::kText,
+         kGlsl_mask_blur, {{"BLUR_VERTICAL", "1"}}, Always},
         {ProgramId::kSmooth, Feature::kFrame, "vyr mask smoothing", Vertex::kPass, Fragment::kText, kGlsl_mask_smooth, {},
          Always},
         {ProgramId::kMotion, Feature::kFrame, "vyr motion field", Vertex::kPass, Fragment::kText, kGlsl_motion_field, {},
@@ -91,17 +96,28 @@ const std::vector<ProgramSpec>& ProgramTable() {
          nullptr, {{"FX_LEAN", "1"}, {"FX_LEAN_KEEPS_REVEAL", "1"}}, MotionReveal},
         {ProgramId::kTileCells, Feature::kTiles, "vyr tile cells", Vertex::kPass, Fragment::kText, kGlsl_tiles_occupancy,
          {}, SkipsTiles},
+        {ProgramId::kTileFieldMax, Feature::kTiles, "vyr tile field blocks", Vertex::kPass, Fragment::kText,
+         kGlsl_tiles_field_max, {}, SkipsTiles},
         {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", Vertex::kPass, Fragment::kText, kGlsl_tiles_reach, {},
          SkipsTiles},
-        {ProgramId::kTileDepth, Feature::kTiles, "vyr tile depth", Vertex::kTiles, Fragment::kText, kGlsl_tiles_clear,
+        {ProgramId::kTileSpans, Feature::kTiles, "vyr tile spans", Vertex::kPass, Fragment::kText, kGlsl_tiles_spans,
          {}, SkipsTiles},
+        {ProgramId::kTileDepth, Feature::kTiles, "vyr tile depth", Vertex::kSpans, Fragment::kText, kGlsl_tiles_clear,
+         {}, SkipsTiles},
+        // The copy to the host over the whole output, or over the spans of
+        // tiles that can show something (the rest cleared) where the host
+        // does not blend.
         {ProgramId::kCopyToHost, Feature::kTiles, "vyr copy to host", Vertex::kPass, Fragment::kText, kGlsl_main_copy,
          {}, SkipsTiles},
+        {ProgramId::kCopyToHostSpans, Feature::kTiles, "vyr copy to host (spans)", Vertex::kSpans, Fragment::kText,
+         kGlsl_main_copy, {}, SkipsTiles},
         {ProgramId::kInertia, Feature::kBigOutput, "vyr inertia low-pass", Vertex::kPass, Fragment::kText,
          kGlsl_inertia_lowpass, {}, GenericInertia},
         {ProgramId::kHistory, Feature::kReveal, "vyr motion history", Vertex::kPass, Fragment::kText,
          kGlsl_motion_history, {}, MotionReveal},
         {ProgramId::kUpscale, Feature::kUpscale, "vyr upscale", Vertex::kPass, Fragment::kText, kGlsl_blit, {}, Always},
+        {ProgramId::kUpscaleSpans, Feature::kUpscale, "vyr upscale (spans)", Vertex::kSpans, Fragment::kText,
+         kGlsl_blit, {}, SkipsTiles},
     };
     return table;
 }
@@ -163,7 +179,7 @@ void FXBase::StartPrograms() {
     for (const vyr::ProgramSpec& spec : vyr::ProgramTable()) {
         if (!spec.needed(needs)) continue;
         std::string vertex = spec.vertex == vyr::Vertex::kPass    ? kGlsl_pass_vertex
-                             : spec.vertex == vyr::Vertex::kTiles ? kGlsl_tiles_vertex
+                             : spec.vertex == vyr::Vertex::kSpans ? kGlsl_spans_vertex
                                                                   : GetVertexShader();
         std::string fragment;
         std::vector<vyr::gl::Define> defines = spec.defines;

@@ -29,7 +29,8 @@ enum class Feature : int {
 
 enum class ProgramId : int {
     kMask,
-    kBlur,
+    kBlurHorizontal,
+    kBlurVertical,
     kSmooth,
     kMotion,
     kPhysicsGradients,
@@ -42,11 +43,15 @@ enum class ProgramId : int {
     kLean,
     kLeanReveal,
     kTileCells,
+    kTileFieldMax,
     kTileReach,
+    kTileSpans,
     kTileDepth,
     kCopyToHost,
+    kCopyToHostSpans,
     kHistory,
     kUpscale,
+    kUpscaleSpans,
     kInertia,
     kCount
 };

@@ -82,7 +82,9 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
     return tileCells_.Ensure((p.stageWidth + kCellSize - 1) / kCellSize, (p.stageHeight + kCellSize - 1) / kCellSize,
                              GL_RGBA8) &&
-           tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8);
+           tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8) &&
+           tileSpans_.Ensure(1, vyr::TileCount(p.renderHeight), GL_RGBA32F) &&
+           tileFieldMax_.Ensure((fieldWidth_ + 3) / 4, (fieldHeight_ + 3) / 4, GL_RGBA16F);
 }
 
 void FXBase::RunTileMap(Frame& f) {
@@ -92,10 +94,16 @@ void FXBase::RunTileMap(Frame& f) {
         pass.Draw();
     }
     {
+        auto pass = Pass(tileFieldMax_, Program(vyr::ProgramId::kTileFieldMax), f);
+        pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
+        pass.Draw();
+    }
+    {
         vyr::gl::Shader& reach = Program(vyr::ProgramId::kTileReach);
         auto pass = Pass(tileMap_, reach, f);
         pass.Texture(0, "cellTex", tileCells_.Texture());
         pass.Texture(1, "fieldTex", fieldPair_.Newest().Texture());
+        pass.Texture(2, "fieldMax", tileFieldMax_.Texture());
         reach.Set("inputSize", float(f.stageWidth), float(f.stageHeight));
         reach.Set("maxUV", f.maxU, f.maxV);
         reach.Set("renderSize", float(f.renderWidth), float(f.renderHeight));
@@ -107,20 +115,49 @@ void FXBase::RunTileMap(Frame& f) {
         reach.Set("tileSize", float(vyr::kTileSize));
         pass.Draw();
     }
+    {
+        auto pass = Pass(tileSpans_, Program(vyr::ProgramId::kTileSpans), f);
+        pass.Texture(0, "tileMap", tileMap_.Texture());
+        pass.Draw();
+    }
 }
 
 void FXBase::MarkDrawnTiles(Frame& f) {
-    // Depth only: the tiles that can show something get the depth of the
-    // main program's quad; the others keep the cleared 1.0 and fail the
-    // equality test.
+    // Depth only: the tiles that can show something (the spans of each row)
+    // get the depth of the main program's quad; the others keep the cleared
+    // 1.0 and fail the equality test.
     hostState_.UseDepthWrite();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     vyr::gl::Shader& depth = Program(vyr::ProgramId::kTileDepth);
     glUseProgram(depth.GetGLID());
-    depth.SetSampler("fxTileMap", int(vyr::kTileMapUnit));
-    vyr::gl::BindTexture(vyr::kTileMapUnit, tileMap_.Texture());
-    vyr::DrawTileGrid(depth, Quad(), f.renderWidth, f.renderHeight, 1.0f);
-    vyr::gl::UnbindTexture(vyr::kTileMapUnit);
+    DrawTileSpans(depth, f.renderWidth, f.renderHeight, 0.0f, 0.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     hostState_.UseDepthEqual();
+}
+
+void FXBase::DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV) {
+    program.SetSampler("fxTileSpans", int(vyr::kTileMapUnit));
+    program.Set("fxTileGrid", float(vyr::TileCount(width)), float(vyr::TileCount(height)),
+                float(vyr::kTileSize) / float(std::max(1, width)), float(vyr::kTileSize) / float(std::max(1, height)));
+    program.Set("fxSpanMargin", marginU, marginV);
+    vyr::gl::BindTexture(vyr::kTileMapUnit, tileSpans_.Texture());
+    Quad().DrawInstances(vyr::TileCount(height));
+    vyr::gl::UnbindTexture(vyr::kTileMapUnit);
+}
+
+void FXBase::ClearHostViewport(const Frame& f) {
+    // Scissored to the viewport (within the caller's own clip, when it has
+    // one), without touching the clear colour the host may rely on.
+    static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLint box[4] = {0, 0, 0, 0};
+    if (!f.options.clipped) {
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        glScissor(f.hostViewport[0], f.hostViewport[1], f.hostViewport[2], f.hostViewport[3]);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    glClearBufferfv(GL_COLOR, 0, kTransparent);
+    if (!f.options.clipped) {
+        glDisable(GL_SCISSOR_TEST);
+        glScissor(box[0], box[1], box[2], box[3]);
+    }
 }

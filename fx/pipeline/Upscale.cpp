@@ -6,11 +6,22 @@
 void FXBase::RunUpscale(Frame& f) {
     RestoreHostViewport(f);
     hostState_.UseHostBlending();
-    vyr::gl::Shader& program = Program(vyr::ProgramId::kUpscale);
+    // Where the host does not blend, only the spans of tiles that can show
+    // something are drawn, each grown by two reduced-size texels (a filtered
+    // read reaches one texel out), and the rest is cleared: there every read
+    // meets only the transparent black of skipped tiles.
+    if (f.spans) ClearHostViewport(f);
+    vyr::gl::Shader& program = Program(f.spans ? vyr::ProgramId::kUpscaleSpans : vyr::ProgramId::kUpscale);
     glUseProgram(program.GetGLID());
     vyr::gl::BindTexture(0, lowResSlot_.Target()->Texture());
     program.SetSampler("src", 0);
-    Quad().Draw();
+    program.Set("fxOutput", float(f.hostViewport[0]), float(f.hostViewport[1]), float(f.hostViewport[2]),
+                float(f.hostViewport[3]));
+    if (f.spans)
+        DrawTileSpans(program, f.renderWidth, f.renderHeight, 2.0f / float(f.renderWidth),
+                      2.0f / float(f.renderHeight));
+    else
+        Quad().Draw();
     vyr::gl::UnbindTexture(0);
     glUseProgram(0);
 }

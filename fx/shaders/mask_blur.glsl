@@ -5,8 +5,13 @@
 // pass through untouched. Samples past the border repeat the edge texel
 // through the target's clamp-to-edge wrap.
 uniform sampler2D src;
-uniform vec2 dir;        // one texel step along the blur axis
-uniform float passIndex; // 0 horizontal, 1 vertical
+uniform vec2 dir; // one texel step along the blur axis
+
+// Built once per axis (BLUR_VERTICAL 0 or 1), so that each program reads
+// only the channels its axis blurs.
+#ifndef BLUR_VERTICAL
+#define BLUR_VERTICAL 0
+#endif
 
 in vec2 uv;
 out vec4 fragColor;
@@ -14,7 +19,7 @@ out vec4 fragColor;
 void main()
 {
 	vec4 c = texture( src, uv );
-	bool horizontal = passIndex < 0.5;
+	bool horizontal = BLUR_VERTICAL == 0;
 
 	// Small blur: sigma 2 texels, 9 taps.
 	float smallSum = 0.0;

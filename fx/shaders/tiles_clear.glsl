@@ -1,6 +1,6 @@
 #version 410 core
-// Transparent black for the tiles where the effect draws nothing: exactly
-// what its own program would write there, at a fraction of the cost.
+// The depth of the tiles that can show something, drawn with colour writes
+// off before the main pass, whose depth test then turns the others away.
 in vec2 uv;
 out vec4 fragColor;
 

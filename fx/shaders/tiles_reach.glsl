@@ -15,6 +15,7 @@
 // filtered read mixes texels, so it is never above the largest of them).
 uniform sampler2D cellTex;  // per 8 x 8 cell of the stage input: r 1 where it holds coverage
 uniform sampler2D fieldTex; // this frame's mask field
+uniform sampler2D fieldMax; // the largest b of each 4 x 4 block of field texels
 uniform vec2 inputSize;     // the stage input texture's size in texels
 uniform vec2 maxUV;         // visible part of the input texture
 uniform vec2 renderSize;    // the output in pixels
@@ -53,6 +54,14 @@ bool FieldAbove( vec2 lo, vec2 hi, vec4 box, float level )
 	ivec4 f = Footprint( a * vec2( fieldSize ), b * vec2( fieldSize ), fieldSize );
 	if ( ( f.z - f.x + 1 ) * ( f.w - f.y + 1 ) > kMaxTexels )
 		return true;
+	// The blocks first: where none holds a texel above the level, no texel
+	// of the footprint is, and the texels need not be read one by one.
+	bool blockAbove = false;
+	for ( int y = f.y / 4; y <= f.w / 4 && !blockAbove; y++ )
+		for ( int x = f.x / 4; x <= f.z / 4 && !blockAbove; x++ )
+			blockAbove = texelFetch( fieldMax, ivec2( x, y ), 0 ).r > level;
+	if ( !blockAbove )
+		return false;
 	for ( int y = f.y; y <= f.w; y++ )
 		for ( int x = f.x; x <= f.z; x++ )
 			if ( texelFetch( fieldTex, ivec2( x, y ), 0 ).b > level )
