@@ -13,6 +13,8 @@ FXBase::FXBase() {
     // to each texture and framebuffer whenever it is made.
     fieldRaw_.SetLabel("vyr mask field (raw)");
     fieldBlur_.SetLabel("vyr mask field (blur)");
+    fieldCells_.SetLabel("vyr field cells");
+    fieldSpans_.SetLabel("vyr field spans");
     inertiaTarget_.SetLabel("vyr inertia field");
     physGrad_.SetLabel("vyr physics gradients");
     tileCells_.SetLabel("vyr tile cells");
@@ -109,6 +111,8 @@ void FXBase::ReleaseTargets() {
     tileFieldMax_.Release();
     fieldRaw_.Release();
     fieldBlur_.Release();
+    fieldSpans_.Release();
+    fieldCells_.Release();
     inertiaTarget_.Release();
     fieldPair_.Release();
     motionPair_.Release();

@@ -240,6 +240,13 @@ private:
     // over each row's span of tiles that can show something, of a width x
     // height output, each grown by the margin (uv).
     void DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV);
+    // The same over the spans of any grid of cells: spans a texel per row of
+    // cells (first cell, one past the last), cells of cellSize pixels.
+    void DrawSpans(vyr::gl::Shader& program, GLuint spans, int cellSize, int width, int height, float marginU,
+                   float marginV);
+    // With a field-size target bound: depth on the field's spans, and the
+    // depth test set to let only those through; program is made current again.
+    void MarkFieldSpans(vyr::gl::Shader& program);
     // The host's viewport to transparent black (the frame's spans then draw
     // over it).
     void ClearHostViewport(const Frame& f);
@@ -277,7 +284,12 @@ private:
     vyr::gl::Sampler inputSampler_;
 
     // Field targets (field size).
+    // The raw field and the blur's intermediate carry a depth buffer: the
+    // blur passes draw only within reach of the raw field's non-zero cells
+    // (fieldCells_, a texel per 8 x 8 field texels) over their spans
+    // (fieldSpans_, a texel per row of cells, RGBA32F).
     vyr::gl::RenderTarget fieldRaw_, fieldBlur_, inertiaTarget_;
+    vyr::gl::RenderTarget fieldCells_, fieldSpans_;
     vyr::TargetPair fieldPair_, motionPair_;
     // physPair and springPair share one index.
     vyr::gl::RenderTarget phys_[2], spring_[2];

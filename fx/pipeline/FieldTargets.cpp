@@ -2,6 +2,7 @@
 // viewport's aspect changes the field height, which restarts every temporal
 // field (mask smoothing, motion trail, body physics).
 #include "fx/FXBase.h"
+#include "fx/pipeline/FieldSpans.h"
 #include "fx/pipeline/FrameMath.h"
 #include "platform/gl/Label.h"
 
@@ -39,7 +40,10 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     const int w = vyr::kFieldWidth, h = fieldHeight;
     if (fieldWidth_ == w && fieldHeight_ == h && fieldRaw_.Exists() && fieldBlur_.Exists()) return true;
 
-    if (!Recreate(fieldRaw_, w, h) || !Recreate(fieldBlur_, w, h) || !Recreate(fieldPair_.t[0], w, h) ||
+    // The blur passes' targets with depth (their spans, MaskField.cpp).
+    if (!fieldRaw_.Ensure(w, h, GL_RGBA16F, true) || !fieldBlur_.Ensure(w, h, GL_RGBA16F, true) ||
+        !fieldCells_.Ensure(vyr::FieldCellCount(w), vyr::FieldCellCount(h), GL_RGBA8) ||
+        !fieldSpans_.Ensure(1, vyr::FieldCellCount(h), GL_RGBA32F) || !Recreate(fieldPair_.t[0], w, h) ||
         !Recreate(fieldPair_.t[1], w, h)) {
         // Forget the old size too: some targets may already have the new one,
         // and a return to the old aspect must not take them as ready.

@@ -13,6 +13,8 @@
 #include "fx/FXBase.h"
 #include "platform/gl/ProgramVariant.h"
 #include "vyr_glsl/blit.h"
+#include "vyr_glsl/field_cells.h"
+#include "vyr_glsl/field_spans.h"
 #include "vyr_glsl/inertia_lowpass.h"
 #include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/main_copy.h"
@@ -65,6 +67,15 @@ bool SkipsTiles(const EffectNeeds& n) { return n.skipEmptyTiles; }
 const std::vector<ProgramSpec>& ProgramTable() {
     static const std::vector<ProgramSpec> table = {
         {ProgramId::kMask, Feature::kFrame, "vyr mask field", Vertex::kPass, Fragment::kText, kGlsl_mask_field, {}, Always},
+        // Where the blur can find anything: the raw field's cells, their
+        // spans, and the spans' depth, which turns the rest of the field away
+        // from the blur passes.
+        {ProgramId::kFieldCells, Feature::kFrame, "vyr field cells", Vertex::kPass, Fragment::kText, kGlsl_field_cells,
+         {}, Always},
+        {ProgramId::kFieldSpans, Feature::kFrame, "vyr field spans", Vertex::kPass, Fragment::kText, kGlsl_field_spans,
+         {}, Always},
+        {ProgramId::kFieldDepth, Feature::kFrame, "vyr field depth", Vertex::kSpans, Fragment::kText, kGlsl_tiles_clear,
+         {}, Always},
         {ProgramId::kBlurHorizontal, Feature::kFrame, "vyr mask blur", Vertex::kPass, Fragment::kText, kGlsl_mask_blur,
          {}, Always},
         {ProgramId::kBlurVertical, Feature::kFrame, "vyr mask blur (vertical)", Vertex::kPass, Fragment::kText,

@@ -29,6 +29,9 @@ enum class Feature : int {
 
 enum class ProgramId : int {
     kMask,
+    kFieldCells,
+    kFieldSpans,
+    kFieldDepth,
     kBlurHorizontal,
     kBlurVertical,
     kSmooth,

@@ -174,7 +174,7 @@ void FXBase::ForgetFrames() {
     // carry below ignore what they held). Those of features that may never
     // be switched on (the reveal pair, the reduced-size target, debris, the
     // memory passes) are given back.
-    for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
+    for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldCells_, &fieldSpans_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
                                      &motionPair_.t[0], &motionPair_.t[1], &phys_[0], &phys_[1], &spring_[0],
                                      &spring_[1], &physGrad_, &stabPair_.t[0], &stabPair_.t[1], &tileCells_,
                                      &tileMap_})

@@ -136,12 +136,19 @@ void FXBase::MarkDrawnTiles(Frame& f) {
 }
 
 void FXBase::DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV) {
+    DrawSpans(program, tileSpans_.Texture(), vyr::kTileSize, width, height, marginU, marginV);
+}
+
+void FXBase::DrawSpans(vyr::gl::Shader& program, GLuint spans, int cellSize, int width, int height, float marginU,
+                       float marginV) {
+    const int columns = (std::max(1, width) + cellSize - 1) / cellSize;
+    const int rows = (std::max(1, height) + cellSize - 1) / cellSize;
     program.SetSampler("fxTileSpans", int(vyr::kTileMapUnit));
-    program.Set("fxTileGrid", float(vyr::TileCount(width)), float(vyr::TileCount(height)),
-                float(vyr::kTileSize) / float(std::max(1, width)), float(vyr::kTileSize) / float(std::max(1, height)));
+    program.Set("fxTileGrid", float(columns), float(rows), float(cellSize) / float(std::max(1, width)),
+                float(cellSize) / float(std::max(1, height)));
     program.Set("fxSpanMargin", marginU, marginV);
-    vyr::gl::BindTexture(vyr::kTileMapUnit, tileSpans_.Texture());
-    Quad().DrawInstances(vyr::TileCount(height));
+    vyr::gl::BindTexture(vyr::kTileMapUnit, spans);
+    Quad().DrawInstances(height > 0 ? rows : 0);
     vyr::gl::UnbindTexture(vyr::kTileMapUnit);
 }
 

@@ -1,6 +1,7 @@
 // The cheaper ways a frame can be drawn (the lean program, skipping the
-// tiles where nothing can be drawn, the shader shortcuts, one debris program
-// per piece shape with its own tile lists) against an instance that does all
+// tiles where nothing can be drawn, the mask blur drawn only within reach of
+// the raw field's cells, the shader shortcuts, one debris program per piece
+// shape with its own tile lists) against an instance that does all
 // the work as written: every output byte must be the same, frame after frame,
 // across the looks that switch those paths on and off.
 #include <gtest/gtest.h>
@@ -111,6 +112,14 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
                 if (a.rgba[k] != b.rgba[k] && differing++ == 0) firstAt = k / 4;
             EXPECT_EQ(differing, 0u) << c.name << ", frame " << frame << ": first at " << firstAt % w << ","
                                      << firstAt / w;
+            // The mask field itself, which the blur draws only within reach
+            // of the raw field's cells: the same bits, the edges included.
+            const auto fc = cheap.fx().Inspect(), ff = full->fx().Inspect();
+            ASSERT_EQ(fc.fieldWidth, ff.fieldWidth);
+            ASSERT_EQ(fc.fieldHeight, ff.fieldHeight);
+            const auto fa = vyrtest::ReadTexture(fc.maskField, fc.fieldWidth, fc.fieldHeight);
+            const auto fb = vyrtest::ReadTexture(ff.maskField, ff.fieldWidth, ff.fieldHeight);
+            EXPECT_TRUE(fa == fb) << c.name << ", frame " << frame << ": the mask fields differ";
         }
         const auto view = cheap.fx().Inspect();
         EXPECT_EQ(view.lean, c.lean) << c.name;
