@@ -168,15 +168,18 @@ void Register() {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
-    // Every setting at 720p; the defaults and one debris material at 1080p
-    // and 4K, and the 50% render scale at 4K (the full matrix would take
-    // about an hour on llvmpipe).
+    // Every setting at 720p; the defaults, one debris material, Studio 3D
+    // and the reveal at 1080p; the defaults, the 50% render scale and one
+    // debris material at 4K (the full matrix would take about an hour on
+    // llvmpipe).
     frame(k720, Defaults(), kPlan720);
     frame(k720, Studio3d(), kPlan720);
     frame(k720, Motion(), kPlan720);
     for (int m = 1; m <= 11; ++m) frame(k720, Debris(m), m == 1 ? kPlan720Debris : kPlan720Material);
     frame(k1080, Defaults(), kPlan1080);
     frame(k1080, Debris(1), kPlan1080Debris);
+    frame(k1080, Studio3d(), kPlan1080);
+    frame(k1080, Motion(), kPlan1080);
     frame(k2160, Defaults(), kPlan2160);
     frame(k2160, HalfScale(), kPlan2160);
     frame(k2160, Debris(1), kPlan2160Debris);
