@@ -15,6 +15,7 @@
 #include <map>
 
 #include "bench/CopyFloor.h"
+#include "bench/soak/Census.h"
 #include "tools/host/HeadlessHost.h"
 #include "tools/host/Performer.h"
 
@@ -182,6 +183,7 @@ struct Rig::Impl {
     CopyFloor floor;
     std::map<std::pair<int, int>, double> floorMs;
     vyrhost::InputKind inputKind;
+    bool driverWarm = false;  // the driver's compiler has run once in this process
 
     std::unique_ptr<Copy> Load(const std::string& tag, bool passTimes, int slot, std::string& error,
                                const std::string& from = "") {
@@ -593,6 +595,25 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     t.steadyFrames = 6;
     r.UseScene(width, height);
     std::string error;
+    // The process's first compile pages the driver's compiler in and grows
+    // its allocators: paid once, by a throwaway copy, so that neither run's
+    // first frame nor its memory carries it (whichever runs first).
+    if (!r.driverWarm) {
+        if (std::unique_ptr<Copy> w = r.Load("warm-up", false, kFreshSlot, error)) {
+            w->host->setTarget(*r.scene->framebuffer);
+            setenv("FX_NO_REHEARSAL", "1", 1);
+            Instance in{w.get(), w->host->instantiate(width, height)};
+            WrapGlewEntryPoints();
+            if (in.ptr) {
+                r.Apply(in, Config{"defaults", {}});
+                r.TimedFrame(in, kGateOff);
+                w->host->deinstantiate(in.ptr);
+            }
+            r.Unload(w);
+            if (rehearse) unsetenv("FX_NO_REHEARSAL");
+            r.driverWarm = true;
+        }
+    }
     std::unique_ptr<Copy> c = r.Load("timeline", false, kFreshSlot, error);
     if (!c) {
         std::fprintf(stderr, "vyr_bench: %s\n", error.c_str());
@@ -615,11 +636,17 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     };
     auto set = [&](Instance& in, const char* param, float value) { c->host->setParam(in.ptr, c->Param(param), value); };
 
+    long long rss0 = 0, vsz = 0, rss = 0;
     glFinish();
+    vyrsoak::ProcessMemory(rss0, vsz);
+    const long long heap0 = vyrsoak::HeapInUse();
     Clock::time_point t0 = Clock::now();
     Instance a{c.get(), c->host->instantiate(width, height)};
     glFinish();
     t.instantiateMs = Ms(Clock::now() - t0);
+    vyrsoak::ProcessMemory(rss, vsz);
+    t.rssInstantiate = rss - rss0;
+    t.heapInstantiate = vyrsoak::HeapInUse() - heap0;
     WrapGlewEntryPoints();
     if (!a.ptr) {
         std::fprintf(stderr, "vyr_bench: the timeline's instance could not be made\n");
@@ -668,8 +695,13 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     set(a, "Mask_Source", 0.0f);
     set(a, "Scope", 0.0f);
     event(a, "Scope \"Full Frame\"");
+    // Features on top of each other: the full frame drawn with Studio 3D
+    // is a state of its own for the driver.
+    set(a, "Studio_3D", 1.0f);
+    event(a, "Studio_3D 1 on the full frame");
+    set(a, "Studio_3D", 0.0f);
     set(a, "Scope", 1.0f);
-    event(a, "Scope \"Person\"");
+    event(a, "Studio_3D 0, Scope \"Person\"");
 
     // A resize: the host's framebuffer and inputs change size, the instance
     // is told, and back.
@@ -682,6 +714,9 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     r.UseSceneKeepingInstances(width, height);
     c->host->setTarget(*r.scene->framebuffer);
     event(a, "a resize back to " + std::to_string(width) + "x" + std::to_string(height));
+    vyrsoak::ProcessMemory(rss, vsz);
+    t.rssShow = rss - rss0;
+    t.heapShow = vyrsoak::HeapInUse() - heap0;
 
     glFinish();
     t0 = Clock::now();

@@ -115,6 +115,12 @@ struct TimelineResult {
     double secondInstantiateMs = 0;  // the second instance's, on the same context
     int steadyFrames = 0;
     std::vector<TimelineEvent> events;
+    // What the process holds for the instance (on a software driver the
+    // programs' machine code lives here): resident memory and malloc'd heap
+    // in use, grown from before the instantiate call to after it, and to
+    // after the last event of the show.
+    long long rssInstantiate = 0, heapInstantiate = 0;
+    long long rssShow = 0, heapShow = 0;
 };
 
 class Rig {

@@ -60,6 +60,17 @@ std::string TimelineReport(const TimelineResult& with, const TimelineResult& wit
                   worst, missed, with.events.size(), kTimelineGoal, stallsWithout, stallsWith, removed, grew,
                   grew <= removed ? "no more than the stalls it removed" : "**more than the stalls it removed**");
     o << line;
+    const double mb = 1024.0 * 1024.0;
+    std::snprintf(line, sizeof line,
+                  "\n| memory the process holds for the instance, MB | without rehearsal | with rehearsal |\n"
+                  "|---|--:|--:|\n"
+                  "| resident, after the instantiation | %.1f | %.1f |\n| heap in use, after the instantiation | "
+                  "%.1f | %.1f |\n| resident, after the show | %.1f | %.1f |\n| heap in use, after the show | %.1f | "
+                  "%.1f |\n",
+                  without.rssInstantiate / mb, with.rssInstantiate / mb, without.heapInstantiate / mb,
+                  with.heapInstantiate / mb, without.rssShow / mb, with.rssShow / mb, without.heapShow / mb,
+                  with.heapShow / mb);
+    o << line;
     return o.str();
 }
 

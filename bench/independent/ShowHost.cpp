@@ -594,7 +594,8 @@ class ShowHost {
           {{"Edge_Smooth", 0.8f}, {"Mask_Source", 1.0f}});
     event("Mask_Source " + entryName("Mask_Source", 0) + ", Scope " + entryName("Scope", 0), first,
           {{"Mask_Source", 0.0f}, {"Scope", 0.0f}});
-    event("Scope " + entryName("Scope", 1), first, {{"Scope", 1.0f}});
+    event("Studio_3D 1 on the full frame", first, {{"Studio_3D", 1.0f}});
+    event("Studio_3D 0, Scope " + entryName("Scope", 1), first, {{"Studio_3D", 0.0f}, {"Scope", 1.0f}});
 
     // 7. A resize to 5/4 and back.
     const Size base = o_.size;

@@ -154,7 +154,7 @@ const std::vector<FeatureSpec>& FeatureTable() {
              "the main program",
              true,
              {{{{"Studio_3D", 1.0f}}},
-              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, HostRead::kEveryPass, false, /*firstFormatOnly=*/true}}},
+              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, HostRead::kEveryPass}}},
             {Feature::kLean, "the lean program", false, {}},  // drawn by the frame's default look
             {Feature::kTiles, "tile skipping", false, {}},     // drawn by the frame's default look
             {Feature::kReveal, "the motion reveal", false, {{{{"Motion_Mode", 1.0f}}}}},

@@ -76,9 +76,6 @@ struct Look {
     std::vector<std::pair<const char*, float>> settings;  // on top of the current parameter values
     HostRead hostRead = HostRead::kNone;
     bool big = false;  // with the big-output passes
-    // Rehearsed with the first input format only, whatever it reads: a
-    // combination rarer than what its variants cost for every other format.
-    bool firstFormatOnly = false;
 };
 
 struct FeatureSpec {

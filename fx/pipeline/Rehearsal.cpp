@@ -41,13 +41,17 @@ bool RehearsalWanted() {
 constexpr int kClip = 8;
 
 // The formats a host is likely to hand its input in, and how far each is
-// rehearsed. RGBA8 (most hosts) with every look; RGBA16F and RGBA32F (hosts
-// with a 16-bit or float pipeline) with the looks that read the host's
-// texture; sRGB with those whose stabilisation reads it (the first frame,
-// the reduced scales), while a look without stabilisation (Edge_Smooth 0,
-// Scope "Full Frame") first drawn from sRGB input compiles in that frame:
-// each format costs about 0.45 s of instantiation on llvmpipe at 640x360
-// and saves as much only for the hosts that use it (BENCHMARKS.md).
+// rehearsed. A format the driver has not met in a program costs that
+// program a variant of its own, compiled at its first draw. RGBA8 (most
+// hosts) with every look. RGBA16F (hosts with a 16-bit pipeline) with every
+// look that reads the host's texture: about 1.1 s of instantiation on
+// llvmpipe at 640x360, of which 1 s are the three looks whose main pass
+// reads the host's texture itself (Edge_Smooth 0, Scope "Full Frame", and
+// that with Studio 3D). RGBA32F and sRGB with the looks whose stabilisation
+// reads it (the first frame, the reduced scales), about 0.1 s and 0.2 s:
+// covering the other three looks for them would cost every host another
+// second each, to spare the rare float or sRGB host one long frame at each
+// of those switches (BENCHMARKS.md).
 struct InputFormat {
     GLenum format;
     vyr::HostRead upTo;  // the looks rehearsed: those reading the host's texture up to this way
@@ -55,14 +59,14 @@ struct InputFormat {
 const InputFormat kInputFormats[] = {
     {GL_RGBA8, vyr::HostRead::kEveryPass},  // first: also every other look
     {GL_RGBA16F, vyr::HostRead::kEveryPass},
-    {GL_RGBA32F, vyr::HostRead::kEveryPass},
+    {GL_RGBA32F, vyr::HostRead::kStabilisation},
     {GL_SRGB8_ALPHA8, vyr::HostRead::kStabilisation},
 };
 constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
 
 bool LookRehearsed(const vyr::Look& look, const InputFormat& format, bool first) {
     if (first) return true;
-    return !look.firstFormatOnly && look.hostRead != vyr::HostRead::kNone && int(look.hostRead) <= int(format.upTo);
+    return look.hostRead != vyr::HostRead::kNone && int(look.hostRead) <= int(format.upTo);
 }
 
 }  // namespace
