@@ -636,16 +636,14 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     };
     auto set = [&](Instance& in, const char* param, float value) { c->host->setParam(in.ptr, c->Param(param), value); };
 
-    long long rss0 = 0, vsz = 0, rss = 0;
     glFinish();
-    vyrsoak::ProcessMemory(rss0, vsz);
+    const long long code0 = vyrsoak::GeneratedCode();
     const long long heap0 = vyrsoak::HeapInUse();
     Clock::time_point t0 = Clock::now();
     Instance a{c.get(), c->host->instantiate(width, height)};
     glFinish();
     t.instantiateMs = Ms(Clock::now() - t0);
-    vyrsoak::ProcessMemory(rss, vsz);
-    t.rssInstantiate = rss - rss0;
+    t.codeInstantiate = vyrsoak::GeneratedCode() - code0;
     t.heapInstantiate = vyrsoak::HeapInUse() - heap0;
     WrapGlewEntryPoints();
     if (!a.ptr) {
@@ -714,8 +712,7 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     r.UseSceneKeepingInstances(width, height);
     c->host->setTarget(*r.scene->framebuffer);
     event(a, "a resize back to " + std::to_string(width) + "x" + std::to_string(height));
-    vyrsoak::ProcessMemory(rss, vsz);
-    t.rssShow = rss - rss0;
+    t.codeShow = vyrsoak::GeneratedCode() - code0;
     t.heapShow = vyrsoak::HeapInUse() - heap0;
 
     glFinish();

@@ -115,12 +115,13 @@ struct TimelineResult {
     double secondInstantiateMs = 0;  // the second instance's, on the same context
     int steadyFrames = 0;
     std::vector<TimelineEvent> events;
-    // What the process holds for the instance (on a software driver the
-    // programs' machine code lives here): resident memory and malloc'd heap
-    // in use, grown from before the instantiate call to after it, and to
-    // after the last event of the show.
-    long long rssInstantiate = 0, heapInstantiate = 0;
-    long long rssShow = 0, heapShow = 0;
+    // What the process holds for the instance, grown from before the
+    // instantiate call to after it, and to after the last event of the show:
+    // the machine code the driver generated for its programs (llvmpipe keeps
+    // it in anonymous executable memory), and the malloc'd heap in use (the
+    // driver's textures and its programs' other records among it).
+    long long codeInstantiate = 0, heapInstantiate = 0;
+    long long codeShow = 0, heapShow = 0;
 };
 
 class Rig {

@@ -62,13 +62,14 @@ std::string TimelineReport(const TimelineResult& with, const TimelineResult& wit
     o << line;
     const double mb = 1024.0 * 1024.0;
     std::snprintf(line, sizeof line,
-                  "\n| memory the process holds for the instance, MB | without rehearsal | with rehearsal |\n"
+                  "\n| what the process holds for the instance, MB | without rehearsal | with rehearsal |\n"
                   "|---|--:|--:|\n"
-                  "| resident, after the instantiation | %.1f | %.1f |\n| heap in use, after the instantiation | "
-                  "%.1f | %.1f |\n| resident, after the show | %.1f | %.1f |\n| heap in use, after the show | %.1f | "
-                  "%.1f |\n",
-                  without.rssInstantiate / mb, with.rssInstantiate / mb, without.heapInstantiate / mb,
-                  with.heapInstantiate / mb, without.rssShow / mb, with.rssShow / mb, without.heapShow / mb,
+                  "| the programs' machine code, after the instantiation | %.2f | %.2f |\n"
+                  "| the programs' machine code, after the show | %.2f | %.2f |\n"
+                  "| heap in use, after the instantiation | %.1f | %.1f |\n"
+                  "| heap in use, after the show | %.1f | %.1f |\n",
+                  without.codeInstantiate / mb, with.codeInstantiate / mb, without.codeShow / mb, with.codeShow / mb,
+                  without.heapInstantiate / mb, with.heapInstantiate / mb, without.heapShow / mb,
                   with.heapShow / mb);
     o << line;
     return o.str();
