@@ -48,7 +48,7 @@ struct Row {
     int hwWidth = 0, hwHeight = 0;        // the input texture's allocation (0: the picture's size)
     int announcedWidth = 0, announcedHeight = 0;  // the FFGL viewport (0: the GL one)
     int offsetX = 0, offsetY = 0;         // the GL viewport's corner in a framebuffer that much larger
-    std::vector<std::pair<const char*, float>> settings;  // the last frames switch the second half on
+    std::vector<std::pair<const char*, float>> settings = {};  // the last frames switch the second half on
     std::vector<std::pair<const char*, float>> later = {};
     vyrhost::Image (*figure)(int w, int h, int frame) = EdgeFigure;
 };
@@ -111,7 +111,9 @@ protected:
         EXPECT_NE(instance, nullptr) << row.name;
         // The brush's own animation runs on the wall clock: still it, so two
         // instances given the same pictures draw the same frames.
-        if (instance) EXPECT_EQ(host().setParam(instance, "Speed", 0.0f), FF_SUCCESS);
+        if (instance) {
+            EXPECT_EQ(host().setParam(instance, "Speed", 0.0f), FF_SUCCESS);
+        }
         return instance;
     }
 };
