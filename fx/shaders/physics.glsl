@@ -36,28 +36,9 @@ void main()
 	// of the two clamped reads is the edge texel's gradient weighted by how
 	// far inside the position lies (qt + 0.5 texels on the low side, s + 0.5
 	// - qt on the high side, 0 beyond), while the filtered gradient gives it
-	// whole. The edge weight restores that weight per axis; it is exactly 1
-	// more than half a texel inside, so the interior is untouched.
-	//
-	// A position's x depends on its column i alone and its y on its row j
-	// alone, and each axis's weight on that coordinate alone: the weights are
-	// computed once per column (wx) and once per row (wy), by the same
-	// expressions, component for component, as at each of the 25 positions.
-	// They are the same numbers; the flow differs from weights written at
-	// every position only in the rounding of its last bits, where the
-	// compiler orders the two loops' arithmetic differently
-	// (FieldPasses.EdgeWeightsPerAxisEqualThoseAtEveryPosition).
+	// whole. edgeWeight restores that weight per axis; it is exactly 1 more
+	// than half a texel inside, so the interior is untouched.
 	vec2 size = 1.0 / e;
-	float wx[ 5 ];
-	float wy[ 5 ];
-	for ( int k = -2; k <= 2; k++ )
-	{
-		vec2 q = uv + vec2( float( k ), float( k ) ) * e * 1.5;
-		vec2 qt = q * size;
-		vec2 edgeWeight = clamp( qt + 0.5, 0.0, 1.0 ) * clamp( size + 0.5 - qt, 0.0, 1.0 );
-		wx[ k + 2 ] = edgeWeight.x;
-		wy[ k + 2 ] = edgeWeight.y;
-	}
 	float Sxx = 0.0;
 	float Sxy = 0.0;
 	float Syy = 0.0;
@@ -69,7 +50,9 @@ void main()
 		{
 			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
 			vec4 d = texture( gradTex, q );
-			vec2 g = d.rg * vec2( wx[ i + 2 ], wy[ j + 2 ] );
+			vec2 qt = q * size;
+			vec2 edgeWeight = clamp( qt + 0.5, 0.0, 1.0 ) * clamp( size + 0.5 - qt, 0.0, 1.0 );
+			vec2 g = d.rg * edgeWeight;
 			float t = d.b / dt;
 			float w = exp( -float( i * i + j * j ) * 0.25 );
 			Sxx = Sxx + g.x * g.x * w;

@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <string>
 
 #include "support/GlTestEnv.h"
 #include "support/PassProbe.h"
@@ -33,7 +32,7 @@ const float* At(const std::vector<float>& v, int w, int x, int y) { return &v[(s
 // field and the previous signal, then the physics program reading its result.
 std::vector<float> RunPhysics(int w, int h, int stage, const std::vector<float>& field,
                               const std::vector<float>& prevPhys, const std::vector<float>& prevSpring,
-                              float inertia, float warm, float dt, const std::string& physicsText = kGlsl_physics) {
+                              float inertia, float warm, float dt) {
     PassProbe grad(kGlsl_physics_gradients);
     EXPECT_TRUE(grad.ok());
     grad.Texture(0, "fieldTex", w, h, field);
@@ -41,7 +40,7 @@ std::vector<float> RunPhysics(int w, int h, int stage, const std::vector<float>&
     grad.Uniform("fieldTexel", 1.0f / w, 1.0f / h);
     const std::vector<float> gradients = grad.Run(w, h);
 
-    PassProbe probe(physicsText.c_str());
+    PassProbe probe(kGlsl_physics);
     EXPECT_TRUE(probe.ok());
     probe.Texture(0, "fieldTex", w, h, field);
     probe.Texture(1, "physTex", w, h, prevPhys);
@@ -180,61 +179,6 @@ TEST_F(FieldPasses, FlowFromTheGradientsPassMatchesTheDirectWindow) {
         EXPECT_GT(moving, 10) << fx.name << ": the fixture must actually move";
         if (fx.borderMoves) {
             EXPECT_GT(borderMoving, 20) << fx.name << ": and move at the border";
-        }
-    }
-}
-
-TEST_F(FieldPasses, EdgeWeightsPerAxisEqualThoseAtEveryPosition) {
-    // The flow window takes its edge weights per column and per row; written
-    // at each of its 25 positions instead, the outputs are the same up to the
-    // rounding of their last bits (the compiler orders and fuses the two
-    // loops' arithmetic differently), at the border and inside, on fields that
-    // fill the texture to its edges, in both stages and at sizes whose texel
-    // is not a power of two. A weight taken from the wrong axis or position
-    // is off by a tenth at the border.
-    const std::string perAxis = "vec2 g = d.rg * vec2( wx[ i + 2 ], wy[ j + 2 ] );";
-    const std::string perPosition =
-        "vec2 qt = q * size;\n"
-        "vec2 edgeWeight = clamp( qt + 0.5, 0.0, 1.0 ) * clamp( size + 0.5 - qt, 0.0, 1.0 );\n"
-        "vec2 g = d.rg * edgeWeight;";
-    std::string written = kGlsl_physics;
-    const size_t at = written.find(perAxis);
-    ASSERT_NE(at, std::string::npos) << "the window no longer reads its weights per axis";
-    written.replace(at, perAxis.size(), perPosition);
-
-    struct Size {
-        int w, h;
-    };
-    for (const Size size : {Size{40, 30}, Size{37, 23}, Size{17, 64}}) {
-        const int w = size.w, h = size.h;
-        auto wave = [&](int x, int y, float s) {
-            const float u = (x + 0.5f) / w - s, v = (y + 0.5f) / h - 0.6f * s;
-            return Px{1, 0.5f + 0.3f * std::sin(u * 19.0f + 1.0f) * std::cos(v * 13.0f - 0.5f), 0,
-                      0.5f + 0.3f * std::cos(u * 11.0f) * std::sin(v * 9.0f + 0.3f)};
-        };
-        const auto field = Fill(w, h, [&](int x, int y) { return wave(x, y, 0.004f); });
-        const auto spring = Fill(w, h, [&](int x, int y) {
-            const Px p = wave(x, y, 0.0f);
-            return Px{0.01f * std::sin(x * 0.7f), -0.02f * std::cos(y * 0.3f), p[1], p[3]};
-        });
-        const auto phys = Fill(w, h, [&](int x, int y) {
-            return Px{0.2f * std::sin(x * 0.4f + y), 0.1f * std::cos(y * 0.5f), 0.01f, -0.01f};
-        });
-        for (int stage = 0; stage < 2; ++stage) {
-            const auto got = RunPhysics(w, h, stage, field, phys, spring, 1.0f, 1.0f, 1.0f / 60.0f);
-            const auto want = RunPhysics(w, h, stage, field, phys, spring, 1.0f, 1.0f, 1.0f / 60.0f, written);
-            ASSERT_EQ(got.size(), want.size());
-            int moving = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    for (int c = 0; c < 4; ++c) {
-                        const float a = At(got, w, x, y)[c], b = At(want, w, x, y)[c];
-                        EXPECT_NEAR(a, b, 1e-6f * (1.0f + std::fabs(b)))
-                            << w << "x" << h << " stage " << stage << " at " << x << "," << y << " channel " << c;
-                    }
-                    if (std::hypot(At(got, w, x, y)[0], At(got, w, x, y)[1]) > 1e-3f) ++moving;
-                }
-            EXPECT_GT(moving, w * h / 4) << "the fixture must measure flow";
         }
     }
 }
