@@ -470,6 +470,23 @@ vec2 inertiaP( vec2 p )
 }
 
 // ==== Studio 3D
+// The rim tube's half width (x) and the level of the large blur it follows
+// (y) for a width and an inset; a larger inset moves the tube inwards.
+vec2 rimTubeBand( float width, float inset )
+{
+	return vec2( 0.05 + 0.14 * width, 0.5 + inset * 0.2 );
+}
+
+// Whether the rim tube can cover uv. fbm2 stays within 0..1, so the
+// lumpiness adds at most 0.6 x lumpy to the tube's profile: where even that
+// leaves it at or below 0 (1e-3 covers the rounding), the tube is not
+// drawn, whatever the noise.
+bool rimTubeReaches( vec2 uv, float width, float inset, float lumpy )
+{
+	vec2 band = rimTubeBand( width, inset );
+	return width > 0.001 && !( 1.0 - abs( field( uv ).b - band.y ) / band.x + 0.6 * abs( lumpy ) + 1e-3 <= 0.0 );
+}
+
 // Glossy tube along the level line b = cb of the large blur, which runs
 // parallel to the outline. c0 shadow colour, c1 lit colour, hi highlight.
 // Premultiplied.
@@ -478,15 +495,12 @@ vec4 rimTube3( vec2 uv, float width, vec3 c0, vec3 c1, vec3 hi, float gloss, flo
 	if ( width <= 0.001 )
 		return vec4( 0.0 );
 
-	float hw = 0.05 + 0.14 * width;
-	// A larger inset moves the tube inwards.
-	float cb = 0.5 + inset * 0.2;
+	vec2 band = rimTubeBand( width, inset );
+	float hw = band.x;
+	float cb = band.y;
 
 	float b = field( uv ).b;
-	// fbm2 stays within 0..1, so the lumpiness below adds at most 0.6 x
-	// lumpy to the tube's profile: where even that leaves it at or below 0
-	// (1e-3 covers the rounding), the tube is not drawn, whatever the noise.
-	if ( FX_SKIP( 1.0 - abs( b - cb ) / hw + 0.6 * abs( lumpy ) + 1e-3 <= 0.0 ) )
+	if ( FX_SKIP( !rimTubeReaches( uv, width, inset, lumpy ) ) )
 		return vec4( 0.0 );
 
 	// Lumpiness, drifting slowly with time.
@@ -574,11 +588,18 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 
 	// Edge made of the effect's own material; where the effect is (almost)
 	// transparent the tint comes from the input a little further inside.
-	vec2 g = fieldGrad( uv, 2 );
-	vec2 inw = length( g ) > 1e-3 ? normalize( g ) * 0.015 : vec2( 0.0 );
-	vec4 s4 = srcPM( uv + inw );
-	vec3 tint = fx.a > 0.25 ? c : ( s4.a > 1e-3 ? s4.rgb / s4.a : vec3( 0.6 ) );
-	vec4 rim = rimTube3( uv, edge, tint * 0.3, tint * 1.15 + 0.05, vec3( 1.0 ), 0.9, 0.35, 0.55 );
+	// Where the tube cannot reach, rimTube3 returns transparent black
+	// whatever its colours, and over( vec4( 0.0 ), r ) is r: the tint's
+	// gradient and input reads are made only where it can.
+	vec4 rim = vec4( 0.0 );
+	if ( FX_NEEDED( rimTubeReaches( uv, edge, 0.35, 0.55 ) ) )
+	{
+		vec2 g = fieldGrad( uv, 2 );
+		vec2 inw = length( g ) > 1e-3 ? normalize( g ) * 0.015 : vec2( 0.0 );
+		vec4 s4 = srcPM( uv + inw );
+		vec3 tint = fx.a > 0.25 ? c : ( s4.a > 1e-3 ? s4.rgb / s4.a : vec3( 0.6 ) );
+		rim = rimTube3( uv, edge, tint * 0.3, tint * 1.15 + 0.05, vec3( 1.0 ), 0.9, 0.35, 0.55 );
+	}
 	vec4 res = over( rim, r );
 
 	// A soft drop shadow and a tight contact shadow. The samples lie up and to
