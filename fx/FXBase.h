@@ -247,6 +247,10 @@ private:
     // With a field-size target bound: depth on the field's spans, and the
     // depth test set to let only those through; program is made current again.
     void MarkFieldSpans(vyr::gl::Shader& program);
+    // With a target bound whose depth is cleared to 1: the depth of a quad
+    // over the spans (a texel per row of cells of cellSize pixels), and the
+    // depth test set to let only those through. Both marks above draw it.
+    void MarkSpans(GLuint spans, int cellSize, int width, int height);
     // The host's viewport to transparent black (the frame's spans then draw
     // over it).
     void ClearHostViewport(const Frame& f);

@@ -76,16 +76,9 @@ void FXBase::RunMaskField(Frame& f) {
 }
 
 void FXBase::MarkFieldSpans(vyr::gl::Shader& program) {
-    // The spans get the depth of the pass's quad; the rest keeps the cleared
-    // 1.0 and fails the equality test.
     static const GLfloat kFar = 1.0f;
     hostState_.UseDepthWrite();
     glClearBufferfv(GL_DEPTH, 0, &kFar);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    vyr::gl::Shader& depth = Program(vyr::ProgramId::kFieldDepth);
-    glUseProgram(depth.GetGLID());
-    DrawSpans(depth, fieldSpans_.Texture(), vyr::kFieldCellSize, fieldWidth_, fieldHeight_, 0.0f, 0.0f);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    hostState_.UseDepthEqual();
+    MarkSpans(fieldSpans_.Texture(), vyr::kFieldCellSize, fieldWidth_, fieldHeight_);
     glUseProgram(program.GetGLID());
 }

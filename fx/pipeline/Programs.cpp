@@ -42,7 +42,7 @@ namespace {
 enum class Vertex { kPass, kSpans, kEffect };
 enum class Fragment { kText, kEffectMain, kEffectPre, kEffectState };
 
-struct ProgramSpec {
+struct ProgramRow {
     ProgramId id;
     Feature feature;
     const char* label;
@@ -64,17 +64,19 @@ bool SkipsTiles(const EffectNeeds& n) { return n.skipEmptyTiles; }
 
 // In starting order: those of every frame first, so that a driver building
 // in the background has them done soonest.
-const std::vector<ProgramSpec>& ProgramTable() {
-    static const std::vector<ProgramSpec> table = {
+const std::vector<ProgramRow>& ProgramTable() {
+    static const std::vector<ProgramRow> table = {
         {ProgramId::kMask, Feature::kFrame, "vyr mask field", Vertex::kPass, Fragment::kText, kGlsl_mask_field, {}, Always},
-        // Where the blur can find anything: the raw field's cells, their
-        // spans, and the spans' depth, which turns the rest of the field away
-        // from the blur passes.
+        // Where the blur can find anything: the raw field's cells and their
+        // spans.
         {ProgramId::kFieldCells, Feature::kFrame, "vyr field cells", Vertex::kPass, Fragment::kText, kGlsl_field_cells,
          {}, Always},
         {ProgramId::kFieldSpans, Feature::kFrame, "vyr field spans", Vertex::kPass, Fragment::kText, kGlsl_field_spans,
          {}, Always},
-        {ProgramId::kFieldDepth, Feature::kFrame, "vyr field depth", Vertex::kSpans, Fragment::kText, kGlsl_tiles_clear,
+        // Depth over spans of cells: it turns the rest of the field away from
+        // the blur passes, and the tiles that cannot show anything away from
+        // the main pass.
+        {ProgramId::kSpanDepth, Feature::kFrame, "vyr span depth", Vertex::kSpans, Fragment::kText, kGlsl_tiles_clear,
          {}, Always},
         {ProgramId::kBlurHorizontal, Feature::kFrame, "vyr mask blur", Vertex::kPass, Fragment::kText, kGlsl_mask_blur,
          {}, Always},
@@ -113,8 +115,6 @@ const std::vector<ProgramSpec>& ProgramTable() {
          SkipsTiles},
         {ProgramId::kTileSpans, Feature::kTiles, "vyr tile spans", Vertex::kPass, Fragment::kText, kGlsl_tiles_spans,
          {}, SkipsTiles},
-        {ProgramId::kTileDepth, Feature::kTiles, "vyr tile depth", Vertex::kSpans, Fragment::kText, kGlsl_tiles_clear,
-         {}, SkipsTiles},
         // The copy to the host over the whole output, or over the spans of
         // tiles that can show something (the rest cleared) where the host
         // does not blend.
@@ -135,9 +135,9 @@ const std::vector<ProgramSpec>& ProgramTable() {
 
 }  // namespace
 
-const std::vector<FeatureSpec>& FeatureTable() {
-    static const std::vector<FeatureSpec> table = [] {
-        std::vector<FeatureSpec> t = {
+const std::vector<FeatureRow>& FeatureTable() {
+    static const std::vector<FeatureRow> table = [] {
+        std::vector<FeatureRow> t = {
             // The defaults draw with the lean program into the full-size
             // target, skipping tiles, and copy to the host; without
             // stabilisation every pass reads the host's texture; "Full
@@ -171,9 +171,9 @@ const std::vector<FeatureSpec>& FeatureTable() {
     return table;
 }
 
-const FeatureSpec& FeatureSpecOf(Feature feature) {
-    for (const FeatureSpec& spec : FeatureTable())
-        if (spec.feature == feature) return spec;
+const FeatureRow& FeatureRowOf(Feature feature) {
+    for (const FeatureRow& row : FeatureTable())
+        if (row.feature == feature) return row;
     return FeatureTable().front();  // every feature has its row
 }
 
@@ -187,24 +187,24 @@ vyr::EffectNeeds FXBase::Needs() const {
 
 void FXBase::StartPrograms() {
     const vyr::EffectNeeds needs = Needs();
-    for (const vyr::ProgramSpec& spec : vyr::ProgramTable()) {
-        if (!spec.needed(needs)) continue;
-        std::string vertex = spec.vertex == vyr::Vertex::kPass    ? kGlsl_pass_vertex
-                             : spec.vertex == vyr::Vertex::kSpans ? kGlsl_spans_vertex
+    for (const vyr::ProgramRow& row : vyr::ProgramTable()) {
+        if (!row.needed(needs)) continue;
+        std::string vertex = row.vertex == vyr::Vertex::kPass    ? kGlsl_pass_vertex
+                             : row.vertex == vyr::Vertex::kSpans ? kGlsl_spans_vertex
                                                                   : GetVertexShader();
         std::string fragment;
-        std::vector<vyr::gl::Define> defines = spec.defines;
-        switch (spec.fragment) {
-            case vyr::Fragment::kText: fragment = spec.text; break;
+        std::vector<vyr::gl::Define> defines = row.defines;
+        switch (row.fragment) {
+            case vyr::Fragment::kText: fragment = row.text; break;
             case vyr::Fragment::kEffectMain: fragment = BuildFragmentSource(GetFragmentShader()); break;
             case vyr::Fragment::kEffectPre: fragment = BuildFragmentSource(preSource); break;
             case vyr::Fragment::kEffectState: fragment = BuildFragmentSource(stateSource); break;
         }
         // The effect's own texts get the effect's variant of the library.
-        if (spec.fragment != vyr::Fragment::kText)
+        if (row.fragment != vyr::Fragment::kText)
             for (const vyr::gl::Define& d : MainProgramDefines()) defines.push_back(d);
-        vyr::gl::Shader& program = Program(spec.id);
-        program.SetLabel(spec.label);
+        vyr::gl::Shader& program = Program(row.id);
+        program.SetLabel(row.label);
         program.Start(vertex, vyr::gl::WithDefines(fragment, defines));
     }
     debris_.StartPrograms();
@@ -213,8 +213,8 @@ void FXBase::StartPrograms() {
 
 bool FXBase::WaitFramePrograms() {
     const vyr::EffectNeeds needs = Needs();
-    for (const vyr::ProgramSpec& spec : vyr::ProgramTable())
-        if (spec.needed(needs) && vyr::FeatureSpecOf(spec.feature).waited && !Program(spec.id).Wait())
+    for (const vyr::ProgramRow& row : vyr::ProgramTable())
+        if (row.needed(needs) && vyr::FeatureRowOf(row.feature).waited && !Program(row.id).Wait())
             return false;
     return true;
 }
@@ -224,13 +224,13 @@ bool FXBase::PollPrograms() {
     bool ready[vyr::kFeatureCount];
     for (bool& r : ready) r = true;
     bool building = false;
-    for (const vyr::ProgramSpec& spec : vyr::ProgramTable()) {
-        vyr::gl::Shader& program = Program(spec.id);
+    for (const vyr::ProgramRow& row : vyr::ProgramTable()) {
+        vyr::gl::Shader& program = Program(row.id);
         if (program.IsBuilding()) program.Poll();
         if (program.IsBuilding()) building = true;
         // A program the effect does not need is never asked for (the plan
         // never wants a feature the effect's switches leave out).
-        if (spec.needed(needs) && !program.IsReady()) ready[int(spec.feature)] = false;
+        if (row.needed(needs) && !program.IsReady()) ready[int(row.feature)] = false;
     }
     const vyr::Debris::ProgramState debris = debris_.PollPrograms();
     if (debris == vyr::Debris::ProgramState::kBuilding) building = true;

@@ -31,7 +31,7 @@ enum class ProgramId : int {
     kMask,
     kFieldCells,
     kFieldSpans,
-    kFieldDepth,
+    kSpanDepth,
     kBlurHorizontal,
     kBlurVertical,
     kSmooth,
@@ -49,7 +49,6 @@ enum class ProgramId : int {
     kTileFieldMax,
     kTileReach,
     kTileSpans,
-    kTileDepth,
     kCopyToHost,
     kCopyToHostSpans,
     kHistory,
@@ -78,7 +77,7 @@ struct Look {
     bool big = false;  // with the big-output passes
 };
 
-struct FeatureSpec {
+struct FeatureRow {
     Feature feature;
     const char* name;
     // Waited for at instantiation (no picture without it); otherwise polled
@@ -89,8 +88,8 @@ struct FeatureSpec {
 };
 
 // The features in rehearsal order, and one feature's row.
-const std::vector<FeatureSpec>& FeatureTable();
-const FeatureSpec& FeatureSpecOf(Feature feature);
+const std::vector<FeatureRow>& FeatureTable();
+const FeatureRow& FeatureRowOf(Feature feature);
 
 // What an effect's switches ask for (FXBase's, decided by SetupEffect).
 struct EffectNeeds {

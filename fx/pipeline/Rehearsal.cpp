@@ -139,7 +139,7 @@ void FXBase::Rehearse() {
         options.timed = false;
         for (int k = kFormats - 1; k >= 0; --k) {
             input.Handle = inputTextures[k];
-            for (const vyr::FeatureSpec& feature : vyr::FeatureTable()) {
+            for (const vyr::FeatureRow& feature : vyr::FeatureTable()) {
                 for (const vyr::Look& look : feature.looks) {
                     if (!LookRehearsed(look, kInputFormats[k], k == 0)) continue;
                     for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);

@@ -65,11 +65,11 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     // shadow's start: the shadow samples up and to the left, the rim tube
     // and the relief within two field texels (the rim's tint, further
     // inside, only matters where the rim is drawn, on a high field).
-    r.look[0] = 1.0f;  // empty: no look reads
-    r.look[2] = 0.0f;
-    if (!p.lean && GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) {
+    // Without it the looks' box stays empty (lowest above highest).
+    const float studio = p.lean ? 0.0f : ParamValue("Studio_3D", 0.0f);
+    if (studio > 0.001f) {
         // Up to Studio_3D 1 the rim tube cannot reach an empty field.
-        if (ParamValue("Studio_3D", 0.0f) > 1.0f) return false;
+        if (studio > 1.0f) return false;
         const float texelX = 2.0f / float(fieldWidth_), texelY = 2.0f / float(fieldHeight_);
         r.look[0] = -std::max(vyr::kShadowOffsetX, texelX) - kMargin;
         r.look[1] = -texelY - kMargin;
@@ -123,14 +123,18 @@ void FXBase::RunTileMap(Frame& f) {
 }
 
 void FXBase::MarkDrawnTiles(Frame& f) {
-    // Depth only: the tiles that can show something (the spans of each row)
-    // get the depth of the main program's quad; the others keep the cleared
-    // 1.0 and fail the equality test.
+    // The tiles that can show something: the spans of each row of tiles.
+    MarkSpans(tileSpans_.Texture(), vyr::kTileSize, f.renderWidth, f.renderHeight);
+}
+
+void FXBase::MarkSpans(GLuint spans, int cellSize, int width, int height) {
+    // Depth only: the spans get the depth of a full-screen quad; the rest
+    // keeps the cleared 1.0 and fails the equality test.
     hostState_.UseDepthWrite();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    vyr::gl::Shader& depth = Program(vyr::ProgramId::kTileDepth);
+    vyr::gl::Shader& depth = Program(vyr::ProgramId::kSpanDepth);
     glUseProgram(depth.GetGLID());
-    DrawTileSpans(depth, f.renderWidth, f.renderHeight, 0.0f, 0.0f);
+    DrawSpans(depth, spans, cellSize, width, height, 0.0f, 0.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     hostState_.UseDepthEqual();
 }
