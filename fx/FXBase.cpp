@@ -75,7 +75,7 @@ std::vector<vyr::gl::Define> FXBase::MainProgramDefines() const {
 
 bool FXBase::Init() {
     if (fullWork_) {
-        neverLean_ = neverSkipTiles_ = true;
+        neverLean_ = neverSkipTiles_ = wholePairs_ = true;
         debris_.UseGenericRenderForTesting(true);
         debris_.DisableTilesForTesting(true);
     }

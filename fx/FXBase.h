@@ -96,6 +96,9 @@ public:
     // frame with the main program.
     void NeverSkipTilesForTesting(bool never) { neverSkipTiles_ = never; }
     void NeverLeanForTesting(bool never) { neverLean_ = never; }
+    // Test seam: make both stabilisation targets in the frame that needs a
+    // pair of a new size, as doing all the work does.
+    void WholePairsForTesting(bool whole) { wholePairs_ = whole; }
     // Whether a program the instance may need is still being built by the
     // driver (its feature sits out meanwhile), and whether the instance
     // rehearsed its looks at instantiation.
@@ -309,6 +312,9 @@ private:
     // Stabilisation-size targets.
     vyr::TargetPair stabPair_, revealPair_;
     int stabWidth_ = 0, stabHeight_ = 0;
+    // A stabilisation pair of a new size is made over two frames (see
+    // PrepareStabilisationTargets); true: both in the first.
+    bool wholePairs_ = false;
 
     // Tiles of the output the main pass skips (fx/pipeline/TileMap.cpp).
     bool skipEmptyTiles_ = false;

@@ -139,20 +139,35 @@ bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
         w = std::min(w, p.renderWidth);
         h = std::min(h, p.renderHeight);
     }
-    if (w != stabWidth_ || h != stabHeight_ || !stabPair_.t[0].Exists() || !stabPair_.t[1].Exists()) {
+    if (w != stabWidth_ || h != stabHeight_ || (!stabPair_.t[0].Exists() && !stabPair_.t[1].Exists())) {
         revealPair_.Release();
         stabWidth_ = w;
         stabHeight_ = h;
         carry_.stab.Restart();
         carry_.history.Restart();
-        if (!stabPair_.t[0].Ensure(w, h, GL_RGBA8) || !stabPair_.t[1].Ensure(w, h, GL_RGBA8)) {
-            stabPair_.Release();
-            return false;
-        }
-        // Cleared, not left as the driver hands them out: the first pass takes
-        // its colour from the previous target where the input is transparent.
-        stabPair_.t[0].ClearToTransparent();
-        stabPair_.t[1].ClearToTransparent();
+    }
+    // A pair of a new size is made over two frames. Its first pass draws
+    // into Other() and would read Newest() just cleared: instead the pass is
+    // told it has no history (RunStabilisation), which gives the same
+    // picture, and Newest() keeps the previous size until the next frame,
+    // whose pass draws into it. Kept, not released: bound where the history
+    // is always bound, so the pass's texture state (which drivers compile
+    // their code for) is the one it always has. The frame after a resize
+    // then takes one target less of fresh memory from the driver, whose first
+    // touch is most of that frame's extra cost. A first pair, and the motion
+    // history (which reads both from the first frame), make both at once.
+    auto make = [w, h](vyr::gl::RenderTarget& t) {
+        if (t.Exists() && t.Width() == w && t.Height() == h) return true;
+        if (!t.Ensure(w, h, GL_RGBA8)) return false;
+        // Cleared, not left as the driver hands it out: a pass reading it
+        // takes its colour where the input is transparent.
+        t.ClearToTransparent();
+        return true;
+    };
+    const bool both = wholePairs_ || p.reveal || !stabPair_.Newest().Exists();
+    if (!make(stabPair_.Other()) || (both && !make(stabPair_.Newest()))) {
+        stabPair_.Release();
+        return false;
     }
     p.stageWidth = w;
     p.stageHeight = h;

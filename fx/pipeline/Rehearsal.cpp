@@ -156,7 +156,12 @@ void FXBase::Rehearse() {
         for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
         glDisable(GL_SCISSOR_TEST);
         options.clipped = options.forceBig = false;
+        // Both stabilisation targets made at the show's size, where a new
+        // pair would make its second in the show's first frame.
+        const bool wholePairs = wholePairs_;
+        wholePairs_ = true;
         DrawOwnFrame(&record, options);
+        wholePairs_ = wholePairs;
         glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
 
         ForgetFrames();

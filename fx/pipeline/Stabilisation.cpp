@@ -25,7 +25,14 @@ void FXBase::RunStabilisation(Frame& f) {
         vyr::gl::Shader& program = Program(sameSize ? vyr::ProgramId::kStabiliseSameSize : vyr::ProgramId::kStabilise);
         auto pass = Pass(stabPair_.Other(), program, f);
         pass.Texture(0, "inputTexture", f.input->Handle);
-        pass.Texture(1, "prevTex", stabPair_.Newest().Texture());
+        // The first pass of a pair of a new size has no history yet: the
+        // target bound for it still has the previous size (the plan makes it
+        // anew in the next frame) and is not read; transparent, as a cleared
+        // target would give.
+        const vyr::gl::RenderTarget& prev = stabPair_.Newest();
+        const bool history = prev.Width() == stabWidth_ && prev.Height() == stabHeight_;
+        pass.Texture(1, "prevTex", prev.Texture());
+        program.Set("history", history ? 1.0f : 0.0f);
         program.Set("amin", f.amin);
         program.Set("warm", carry_.stab.Warm());
         pass.Draw();

@@ -6,6 +6,7 @@ uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
 uniform float amin;
 uniform float warm;
+uniform float history;  // 0: the first pass of a pair of a new size: no history, transparent
 
 in vec2 uv;
 out vec4 fragColor;
@@ -21,7 +22,7 @@ void main()
 #else
 	vec4 c = texture( inputTexture, uv );
 #endif
-	vec4 p = texelFetch( prevTex, t, 0 );
+	vec4 p = history > 0.5 ? texelFetch( prevTex, t, 0 ) : vec4( 0.0 );
 
 	// Small alpha changes ease in by amin per frame; jumps above 0.45 are taken
 	// at once so a person entering or leaving is not smeared.

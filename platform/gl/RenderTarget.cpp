@@ -45,7 +45,11 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool dep
         glGetIntegerv(GL_RENDERBUFFER_BINDING, &prevRenderbuffer);
         glGenRenderbuffers(1, &depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        // 16 bits: the depth buffer only marks spans, each a quad at one depth
+        // tested for equality against a quad at that same depth, which any
+        // precision keeps exact. Half the memory of a 24-bit buffer (stored in
+        // 32 bits) to touch when it is made and to read at every depth test.
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, GLuint(prevRenderbuffer));
     }

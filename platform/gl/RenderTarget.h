@@ -15,7 +15,7 @@ public:
     // Fails when the target already holds a framebuffer (release it first) or
     // the framebuffer is incomplete; a failed creation leaves the target empty.
     // Restores the framebuffer and texture bindings it found. With depth, a
-    // 24-bit depth buffer is attached too (for passes that let the depth test
+    // 16-bit depth buffer is attached too (for passes that let the depth test
     // turn away pixels before any shading).
     bool Create(int width, int height, GLenum internalFormat, bool depth = false);
     // The target at exactly this size and format (and with a depth buffer

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -62,6 +63,7 @@ std::unique_ptr<InProcessRig> FullWorkRig(int w, int h) {
     rig->fx().NeverSkipTilesForTesting(true);
     rig->fx().DebrisForTesting().UseGenericRenderForTesting(true);
     rig->fx().DebrisForTesting().DisableTilesForTesting(true);
+    rig->fx().WholePairsForTesting(true);
     return rig;
 }
 
@@ -126,6 +128,77 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
         EXPECT_EQ(view.tiles, c.tiles) << c.name;
         EXPECT_FALSE(full->fx().Inspect().lean) << c.name;
         EXPECT_FALSE(full->fx().Inspect().tiles) << c.name;
+    }
+}
+
+// A new stabilisation pair is made over two frames (its first pass reads no
+// history instead of a cleared target). Every way a new pair comes about (an
+// input of another size, the stabilisation switched off and on, the reveal
+// arriving with a new size or while the second target is still to be made)
+// against making both at once: the same stabilised input and the same
+// picture, frame after frame. The faint band beside the figure is where the
+// pass takes its colour from the history.
+TEST_F(CheaperPaths, ANewStabilisationPairMadeOverTwoFramesGivesTheSamePicture) {
+    struct Step {
+        const char* name;
+        int inputW, inputH;                                     // a new size makes a new pair
+        std::vector<std::pair<const char*, float>> settings;    // on top of the previous step's
+    };
+    const Step steps[] = {
+        {"first frames", 160, 90, {}},
+        {"a larger input", 200, 120, {}},
+        {"stabilisation off", 200, 120, {{"Edge_Smooth", 0.0f}}},
+        {"stabilisation on again", 200, 120, {{"Edge_Smooth", 0.8f}}},
+        {"the reveal with a new size", 176, 99, {{"Motion_Mode", 1.0f}}},
+        {"the reveal off, the first size", 160, 90, {{"Motion_Mode", 0.0f}}},
+        {"a smaller input", 120, 80, {}},
+        {"the reveal in the pair's second frame", 120, 80, {{"Motion_Mode", 1.0f}}},
+    };
+    const int w = 160, h = 90;
+    InProcessRig cheap(w, h);
+    ASSERT_TRUE(cheap.ok());
+    auto full = FullWorkRig(w, h);
+    ASSERT_TRUE(full->ok());
+
+    int frame = 0;
+    for (const Step& step : steps) {
+        for (const auto& [name, value] : step.settings) {
+            cheap.Set(name, value);
+            full->Set(name, value);
+        }
+        vyrhost::InputTexture input(step.inputW, step.inputH);
+        // The last step's settings arrive in the second frame of its new pair.
+        const bool late = &step == &steps[std::size(steps) - 1];
+        for (int i = 0; i < 3; ++i, ++frame) {
+            if (late && i == 0) {
+                cheap.Set("Motion_Mode", 0.0f);
+                full->Set("Motion_Mode", 0.0f);
+            } else if (late && i == 1) {
+                cheap.Set("Motion_Mode", 1.0f);
+                full->Set("Motion_Mode", 1.0f);
+            }
+            const int iw = step.inputW, ih = step.inputH;
+            vyrhost::Image img = Figure(iw, ih, iw / 3 + 3 * frame, iw / 2 + 3 * frame);
+            for (int y = 0; y < ih - 10; ++y)
+                for (int x = iw / 2 + 3 * frame; x < std::min(iw, iw / 2 + 3 * frame + 8); ++x) {
+                    uint8_t* px = img.at(x, y);
+                    px[0] = px[1] = px[2] = px[3] = uint8_t(1 + (x + frame) % 4);  // alpha under 0.02
+                }
+            input.upload(img);
+            ASSERT_EQ(cheap.Frame(input), FF_SUCCESS) << step.name;
+            ASSERT_EQ(full->Frame(input), FF_SUCCESS) << step.name;
+            const auto fc = cheap.fx().Inspect(), ff = full->fx().Inspect();
+            ASSERT_EQ(fc.stabRan, ff.stabRan) << step.name;
+            if (fc.stabRan) {
+                ASSERT_EQ(fc.stabWidth, ff.stabWidth);
+                ASSERT_EQ(fc.stabHeight, ff.stabHeight);
+                const auto sa = vyrtest::ReadTexture(fc.stabField, fc.stabWidth, fc.stabHeight);
+                const auto sb = vyrtest::ReadTexture(ff.stabField, ff.stabWidth, ff.stabHeight);
+                EXPECT_TRUE(sa == sb) << step.name << ", frame " << i << ": the stabilised inputs differ";
+            }
+            EXPECT_TRUE(cheap.output().read().rgba == full->output().read().rgba)
+                << step.name << ", frame " << i << ": the pictures differ";
+        }
     }
 }
 
