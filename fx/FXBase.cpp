@@ -17,6 +17,8 @@ FXBase::FXBase() {
     fieldSpans_.SetLabel("vyr field spans");
     inertiaTarget_.SetLabel("vyr inertia field");
     physGrad_.SetLabel("vyr physics gradients");
+    physCells_.SetLabel("vyr physics cells");
+    physReach_.SetLabel("vyr physics reach");
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
     tileSpans_.SetLabel("vyr tile spans");
@@ -75,7 +77,7 @@ std::vector<vyr::gl::Define> FXBase::MainProgramDefines() const {
 
 bool FXBase::Init() {
     if (fullWork_) {
-        neverLean_ = neverSkipTiles_ = wholePairs_ = true;
+        neverLean_ = neverSkipTiles_ = wholePairs_ = physicsEverywhere_ = true;
         debris_.UseGenericRenderForTesting(true);
         debris_.DisableTilesForTesting(true);
     }
@@ -118,6 +120,8 @@ void FXBase::ReleaseTargets() {
     motionPair_.Release();
     ReleasePhysicsFramebuffers();
     physGrad_.Release();
+    physCells_.Release();
+    physReach_.Release();
     for (int k = 0; k < 2; ++k) {
         phys_[k].Release();
         spring_[k].Release();

@@ -99,6 +99,9 @@ public:
     // Test seam: make both stabilisation targets in the frame that needs a
     // pair of a new size, as doing all the work does.
     void WholePairsForTesting(bool whole) { wholePairs_ = whole; }
+    // Test seam: the physics' flow window read at every field texel, as
+    // doing all the work does.
+    void PhysicsEverywhereForTesting(bool everywhere) { physicsEverywhere_ = everywhere; }
     // Whether a program the instance may need is still being built by the
     // driver (its feature sits out meanwhile), and whether the instance
     // rehearsed its looks at instantiation.
@@ -306,6 +309,11 @@ private:
     // This frame's signal gradient and change per field texel (RGBA32F), which
     // the physics pass samples across its flow window.
     vyr::gl::RenderTarget physGrad_;
+    // The field's 8 x 8 cells that carry a signal for the flow window, and
+    // those within its reach (a texel per cell, RGBA8): the window is read
+    // only there (BodyPhysics.cpp); true: everywhere.
+    vyr::gl::RenderTarget physCells_, physReach_;
+    bool physicsEverywhere_ = false;
     int physIndex_ = 0;
     int fieldWidth_ = 0, fieldHeight_ = 0;
 

@@ -67,7 +67,9 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     if (ok) {
         // Full float: the gradients reach hundreds per uv and their products
         // are summed over the flow window.
-        ok = physGrad_.Ensure(w, h, GL_RGBA32F);
+        ok = physGrad_.Ensure(w, h, GL_RGBA32F) &&
+             physCells_.Ensure(vyr::FieldCellCount(w), vyr::FieldCellCount(h), GL_RGBA8) &&
+             physReach_.Ensure(vyr::FieldCellCount(w), vyr::FieldCellCount(h), GL_RGBA8);
     }
     for (int k = 0; ok && k < 2; ++k) {
         ok = Recreate(phys_[k], w, h) && Recreate(spring_[k], w, h);

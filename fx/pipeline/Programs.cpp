@@ -25,7 +25,9 @@
 #include "vyr_glsl/motion_history.h"
 #include "vyr_glsl/pass_vertex.h"
 #include "vyr_glsl/physics.h"
+#include "vyr_glsl/physics_cells.h"
 #include "vyr_glsl/physics_gradients.h"
+#include "vyr_glsl/physics_reach.h"
 #include "vyr_glsl/stabilise.h"
 #include "vyr_glsl/tiles_clear.h"
 #include "vyr_glsl/tiles_occupancy.h"
@@ -96,6 +98,12 @@ const std::vector<ProgramRow>& ProgramTable() {
          Always},
         {ProgramId::kPhysicsGradients, Feature::kFrame, "vyr physics gradients", Vertex::kPass, Fragment::kText,
          kGlsl_physics_gradients, {}, Always},
+        // Where the physics' flow window can find a signal: the field's cells
+        // that carry one, and those within reach of them.
+        {ProgramId::kPhysicsCells, Feature::kFrame, "vyr physics cells", Vertex::kPass, Fragment::kText,
+         kGlsl_physics_cells, {}, Always},
+        {ProgramId::kPhysicsReach, Feature::kFrame, "vyr physics reach", Vertex::kPass, Fragment::kText,
+         kGlsl_physics_reach, {}, Always},
         {ProgramId::kStabilise, Feature::kFrame, "vyr stabilisation", Vertex::kPass, Fragment::kText, kGlsl_stabilise,
          {}, Always},
         // At the input's own size every read falls on a texel centre.

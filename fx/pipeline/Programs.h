@@ -37,6 +37,8 @@ enum class ProgramId : int {
     kSmooth,
     kMotion,
     kPhysicsGradients,
+    kPhysicsCells,
+    kPhysicsReach,
     kPhysics,
     kStabilise,
     kStabiliseSameSize,

@@ -1,6 +1,7 @@
 // The cheaper ways a frame can be drawn (the lean program, skipping the
 // tiles where nothing can be drawn, the mask blur drawn only within reach of
-// the raw field's cells, the shader shortcuts, one debris program per piece
+// the raw field's cells, the physics' flow window read only within reach of
+// a signal, the shader shortcuts, one debris program per piece
 // shape with its own tile lists) against an instance that does all
 // the work as written: every output byte must be the same, frame after frame,
 // across the looks that switch those paths on and off.
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,6 +67,7 @@ std::unique_ptr<InProcessRig> FullWorkRig(int w, int h) {
     rig->fx().DebrisForTesting().UseGenericRenderForTesting(true);
     rig->fx().DebrisForTesting().DisableTilesForTesting(true);
     rig->fx().WholePairsForTesting(true);
+    rig->fx().PhysicsEverywhereForTesting(true);
     return rig;
 }
 
@@ -122,6 +126,15 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
             const auto fa = vyrtest::ReadTexture(fc.maskField, fc.fieldWidth, fc.fieldHeight);
             const auto fb = vyrtest::ReadTexture(ff.maskField, ff.fieldWidth, ff.fieldHeight);
             EXPECT_TRUE(fa == fb) << c.name << ", frame " << frame << ": the mask fields differ";
+            // The body physics, whose flow window is read only within reach
+            // of a signal: the same bits, the sign of each zero included.
+            for (const auto& [name, a, b] : {std::tuple{"body physics", fc.physField, ff.physField},
+                                              std::tuple{"spring", fc.springField, ff.springField}}) {
+                const auto pa = vyrtest::ReadTexture(a, fc.fieldWidth, fc.fieldHeight);
+                const auto pb = vyrtest::ReadTexture(b, ff.fieldWidth, ff.fieldHeight);
+                EXPECT_EQ(0, std::memcmp(pa.data(), pb.data(), pa.size() * sizeof(float)))
+                    << c.name << ", frame " << frame << ": the " << name << " fields differ";
+            }
         }
         const auto view = cheap.fx().Inspect();
         EXPECT_EQ(view.lean, c.lean) << c.name;
