@@ -25,7 +25,6 @@
 #include "vyr_glsl/motion_history.h"
 #include "vyr_glsl/pass_vertex.h"
 #include "vyr_glsl/physics.h"
-#include "vyr_glsl/physics_cells.h"
 #include "vyr_glsl/physics_gradients.h"
 #include "vyr_glsl/physics_reach.h"
 #include "vyr_glsl/stabilise.h"
@@ -101,7 +100,7 @@ const std::vector<ProgramRow>& ProgramTable() {
         // Where the physics' flow window can find a signal: the field's cells
         // that carry one, and those within reach of them.
         {ProgramId::kPhysicsCells, Feature::kFrame, "vyr physics cells", Vertex::kPass, Fragment::kText,
-         kGlsl_physics_cells, {}, Always},
+         kGlsl_field_cells, {{"PHYSICS_SIGNAL", "1"}}, Always},
         {ProgramId::kPhysicsReach, Feature::kFrame, "vyr physics reach", Vertex::kPass, Fragment::kText,
          kGlsl_physics_reach, {}, Always},
         {ProgramId::kStabilise, Feature::kFrame, "vyr stabilisation", Vertex::kPass, Fragment::kText, kGlsl_stabilise,

@@ -1,10 +1,11 @@
 #version 410 core
 // Which 8 x 8 cells of the field the body physics' flow window can find a
 // signal from: r 1 where the cell or one of its eight neighbours carries one
-// (physics_cells). The window reads the gradients at most 3 texels away
-// with a filtered read (one texel further), and a gradient or change there
-// is made from the signal at most one more texel away: 5 texels in all, less
-// than a cell, so the neighbours cover every texel it can reach.
+// (field_cells with PHYSICS_SIGNAL). The window reads the gradients at most
+// 3 texels away with a filtered read (one texel further), and a gradient or
+// change there is made from the signal at most one more texel away: 5
+// texels in all, less than a cell, so the neighbours cover every texel it
+// can reach.
 uniform sampler2D cellTex; // a texel per cell: r above 0.5 where it carries a signal
 
 in vec2 uv;
