@@ -128,6 +128,7 @@ void FXBase::ReleaseTargets() {
     }
     stabPair_.Release();
     revealPair_.Release();
+    stageCopy_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
     debris_.ReleaseTargets();
     vyr::diag::PerfRelease(perf_);
@@ -174,6 +175,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     } else {
         carry_.stabRanLastFrame = false;
         carry_.historyRanLastFrame = false;
+        if (f.stageCopy) RunStageCopy(f);
     }
 
     // "fields": mask, motion and body physics at field size.

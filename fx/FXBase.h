@@ -187,6 +187,7 @@ private:
     // reveal's, when it runs); false when they cannot be had this frame.
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
     bool PrepareRevealTargets(const vyr::FramePlan& p);
+    bool PrepareStageCopy(const vyr::FramePlan& p);
     // Whether the frame can skip empty tiles as far as the effect, the looks
     // and the programs go, with the tile map's targets made (TileMap.cpp).
     bool TilesPossible(const vyr::FramePlan& p);
@@ -230,6 +231,7 @@ private:
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
     void ReleasePhysicsFramebuffers();
     void RunStabilisation(Frame& f);
+    void RunStageCopy(Frame& f);
     void RunMotionHistory(Frame& f);
     void RunMaskField(Frame& f);
     void RunMotionField(Frame& f);
@@ -320,6 +322,9 @@ private:
     // Stabilisation-size targets.
     vyr::TargetPair stabPair_, revealPair_;
     int stabWidth_ = 0, stabHeight_ = 0;
+    // An RGBA8 copy of a host's input in another format, the stage input
+    // while no stabilisation runs (StageCopy.cpp).
+    vyr::gl::RenderTarget stageCopy_;
     // A stabilisation pair of a new size is made over two frames (see
     // PrepareStabilisationTargets); true: both in the first.
     bool wholePairs_ = false;

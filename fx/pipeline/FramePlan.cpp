@@ -96,13 +96,15 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     if (p.reveal && (!p.stabilise || !PrepareRevealTargets(p))) p.reveal = false;
     p.revealSitsOut = revealAsked && !p.reveal;
     if (!p.stabilise) {
-        GLint size[2] = {0, 0};
+        GLint size[2] = {0, 0}, format = 0;
         glBindTexture(GL_TEXTURE_2D, p.input->Handle);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size[0]);
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &size[1]);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
         glBindTexture(GL_TEXTURE_2D, 0);
         p.stageWidth = size[0];
         p.stageHeight = size[1];
+        p.stageCopy = format != GL_RGBA8 && PrepareStageCopy(p);
     }
 
     p.lean = LeanFrame(p);
@@ -172,6 +174,13 @@ bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
     p.stageWidth = w;
     p.stageHeight = h;
     return true;
+}
+
+bool FXBase::PrepareStageCopy(const vyr::FramePlan& p) {
+    // Without it the passes read the host's texture itself: the same picture
+    // but for the 8-bit rounding.
+    if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
+    return stageCopy_.Ensure(p.stageWidth, p.stageHeight, GL_RGBA8);
 }
 
 bool FXBase::PrepareRevealTargets(const vyr::FramePlan& p) {

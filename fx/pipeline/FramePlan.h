@@ -65,6 +65,9 @@ struct FramePlan {
     bool fieldSpans = false;
     bool stabilise = false;    // the stabilisation runs; its output is the stage input
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
+    // No stabilisation runs and the host's texture is not RGBA8: the stage
+    // input is an RGBA8 copy of it (StageCopy.cpp).
+    bool stageCopy = false;
     bool reveal = false;         // the motion reveal runs (asked for, its program ready, its targets made)
     bool revealSitsOut = false;  // asked for, but its program or targets are not ready: drawn as if off
     bool lean = false;         // the main pass draws with a lean program (the one with the reveal while it runs)

@@ -28,6 +28,7 @@
 #include "vyr_glsl/physics_gradients.h"
 #include "vyr_glsl/physics_reach.h"
 #include "vyr_glsl/stabilise.h"
+#include "vyr_glsl/stage_copy.h"
 #include "vyr_glsl/tiles_clear.h"
 #include "vyr_glsl/tiles_occupancy.h"
 #include "vyr_glsl/tiles_reach.h"
@@ -108,6 +109,10 @@ const std::vector<ProgramRow>& ProgramTable() {
         // At the input's own size every read falls on a texel centre.
         {ProgramId::kStabiliseSameSize, Feature::kFrame, "vyr stabilisation (same size)", Vertex::kPass,
          Fragment::kText, kGlsl_stabilise, {{"SAME_SIZE", "1"}}, Always},
+        // An RGBA8 copy of a host's input in another format, when no
+        // stabilisation runs.
+        {ProgramId::kStageCopy, Feature::kFrame, "vyr stage copy", Vertex::kPass, Fragment::kText, kGlsl_stage_copy,
+         {}, Always},
         // The main program without the looks that are off at the defaults.
         {ProgramId::kLean, Feature::kLean, "vyr main (lean)", Vertex::kEffect, Fragment::kEffectMain, nullptr,
          {{"FX_LEAN", "1"}}, Always},

@@ -42,6 +42,7 @@ enum class ProgramId : int {
     kPhysics,
     kStabilise,
     kStabiliseSameSize,
+    kStageCopy,
     kEchoCopy,
     kPre,
     kState,
@@ -69,7 +70,9 @@ constexpr int kFeatureCount = int(Feature::kCount);
 enum class HostRead {
     kNone,           // only the stabilisation's RGBA8 output is read
     kStabilisation,  // by the stabilisation, which every later pass reads
-    kEveryPass,      // by every pass: no stabilisation runs
+    // No stabilisation runs: RGBA8 by every pass, any other format by the
+    // stage copy alone, whose RGBA8 copy every pass reads.
+    kEveryPass,
 };
 
 // One frame the rehearsal draws so that the driver compiles what it needs.

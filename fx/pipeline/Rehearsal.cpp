@@ -40,34 +40,18 @@ bool RehearsalWanted() {
 // Pixels each rehearsal frame draws: enough for every pass to draw something.
 constexpr int kClip = 8;
 
-// The formats a host is likely to hand its input in, and how far each is
-// rehearsed. A format the driver has not met in a program costs that
-// program a variant of its own, compiled at its first draw. RGBA8 (most
-// hosts) with every look. RGBA16F (hosts with a 16-bit pipeline) with every
-// look that reads the host's texture: about 1.1 s of instantiation on
-// llvmpipe at 640x360, of which 1 s are the three looks whose main pass
-// reads the host's texture itself (Edge_Smooth 0, Scope "Full Frame", and
-// that with Studio 3D). RGBA32F and sRGB with the looks whose stabilisation
-// reads it (the first frame, the reduced scales), about 0.1 s and 0.2 s:
-// covering the other three looks for them would cost every host another
-// second each, to spare the rare float or sRGB host one long frame at each
-// of those switches (BENCHMARKS.md).
-struct InputFormat {
-    GLenum format;
-    vyr::HostRead upTo;  // the looks rehearsed: those reading the host's texture up to this way
-};
-const InputFormat kInputFormats[] = {
-    {GL_RGBA8, vyr::HostRead::kEveryPass},  // first: also every other look
-    {GL_RGBA16F, vyr::HostRead::kEveryPass},
-    {GL_RGBA32F, vyr::HostRead::kStabilisation},
-    {GL_SRGB8_ALPHA8, vyr::HostRead::kStabilisation},
-};
+// The formats a host is likely to hand its input in. A format the driver has
+// not met in a program costs that program a variant of its own, compiled at
+// its first draw. RGBA8 (most hosts) is read by every pass of the looks
+// without stabilisation and rehearsed with every look; any other format is
+// read only by the stabilisation or, without it, by the stage copy
+// (StageCopy.cpp), so the looks that read the host's texture at all cover
+// it: a few small programs' variants per format, about 0.1 s each on
+// llvmpipe at 640x360 (BENCHMARKS.md).
+const GLenum kInputFormats[] = {GL_RGBA8, GL_RGBA16F, GL_RGBA32F, GL_SRGB8_ALPHA8};  // RGBA8 first
 constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
 
-bool LookRehearsed(const vyr::Look& look, const InputFormat& format, bool first) {
-    if (first) return true;
-    return look.hostRead != vyr::HostRead::kNone && int(look.hostRead) <= int(format.upTo);
-}
+bool LookRehearsed(const vyr::Look& look, bool first) { return first || look.hostRead != vyr::HostRead::kNone; }
 
 }  // namespace
 
@@ -106,7 +90,7 @@ void FXBase::Rehearse() {
     static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int k = 0; k <= kFormats; ++k) {
         const GLuint t = k < kFormats ? inputTextures[k] : output;
-        const GLenum format = k < kFormats ? kInputFormats[k].format : GL_RGBA8;
+        const GLenum format = k < kFormats ? kInputFormats[k] : GL_RGBA8;
         glBindTexture(GL_TEXTURE_2D, t);
         glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -141,7 +125,7 @@ void FXBase::Rehearse() {
             input.Handle = inputTextures[k];
             for (const vyr::FeatureRow& feature : vyr::FeatureTable()) {
                 for (const vyr::Look& look : feature.looks) {
-                    if (!LookRehearsed(look, kInputFormats[k], k == 0)) continue;
+                    if (!LookRehearsed(look, k == 0)) continue;
                     for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
                     for (const auto& [name, value] : look.settings)
                         if (auto p = GetParam(name)) p->SetValue(value);
@@ -181,8 +165,8 @@ void FXBase::ForgetFrames() {
     // The targets every frame draws into stay, made at the size the show
     // will use, and start as new ones do: cleared (the warm-ups of the fresh
     // carry below ignore what they held). Those of features that may never
-    // be switched on (the reveal pair, the reduced-size target, debris, the
-    // memory passes) are given back.
+    // be switched on (the reveal pair, the stage copy, the reduced-size
+    // target, debris, the memory passes) are given back.
     for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldCells_, &fieldSpans_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
                                      &motionPair_.t[0], &motionPair_.t[1], &phys_[0], &phys_[1], &spring_[0],
                                      &spring_[1], &physGrad_, &physCells_, &physReach_, &stabPair_.t[0], &stabPair_.t[1], &tileCells_,
@@ -196,6 +180,7 @@ void FXBase::ForgetFrames() {
         if (full->HasDepth()) glClearBufferfv(GL_DEPTH, 0, &kFar);
     }
     revealPair_.Release();
+    stageCopy_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
     lowResWidth_ = lowResHeight_ = 0;
     debris_.Forget();

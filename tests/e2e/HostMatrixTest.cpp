@@ -172,3 +172,64 @@ TEST_F(HostMatrix, EveryHostGetsThePictureOfDoingAllTheWorkWhateverItsWrapMode) 
 }
 
 }  // namespace
+
+namespace {
+
+// A host with a 16-bit or float pipeline that hands over an 8-bit picture.
+struct FormatCase {
+    const char* name;
+    InputKind::Format format;
+    std::vector<std::pair<const char*, float>> settings;
+    int hwWidth = 0, hwHeight = 0;  // the input texture's allocation (0: the picture's size)
+};
+
+}  // namespace
+
+// Without stabilisation the passes read an 8-bit copy of any input that is
+// not RGBA8, as they read the stabilisation's 8-bit output: the picture is
+// the one an RGBA8 host gets for the same 8-bit picture, byte for byte.
+// Reading a half-float texture directly gives the same values but for the
+// half's rounding, which moves the odd byte.
+TEST_F(HostMatrix, AHostHandingAnEightBitPictureInAnotherFormatGetsTheRgba8HostsPicture) {
+    const std::vector<FormatCase> cases = {
+        {"RGBA16F, Edge_Smooth 0", InputKind::kRgba16F, {{"Edge_Smooth", 0.0f}}},
+        {"RGBA16F, Scope Full Frame with Studio 3D", InputKind::kRgba16F, {{"Scope", 0.0f}, {"Studio_3D", 1.0f}}},
+        {"RGBA32F, Scope Full Frame, in 256 x 128", InputKind::kRgba32F, {{"Scope", 0.0f}}, 256, 128},
+        {"RGBA16F, Edge_Smooth 0, debris", InputKind::kRgba16F,
+         {{"Edge_Smooth", 0.0f}, {"Material", 1.0f}, {"Debris", 1.0f}}},
+        {"RGBA32F, Edge_Smooth 0 at 50%", InputKind::kRgba32F, {{"Edge_Smooth", 0.0f}, {"Render_Scale", 3.0f}}},
+    };
+    const int w = 160, h = 90;
+    const Row plain{"", InputKind::kRgba8, {}, w, h};
+    for (const FormatCase& c : cases) {
+        vyrhost::InputTexture eight(w, h, c.hwWidth, c.hwHeight, InputKind{InputKind::kRgba8, InputKind::kDefaultWrap});
+        vyrhost::InputTexture other(w, h, c.hwWidth, c.hwHeight, InputKind{c.format, InputKind::kDefaultWrap});
+        vyrhost::HostFramebuffer eightOut(w, h), otherOut(w, h);
+        host().setTarget(eightOut.fbo(), 0, 0, w, h);
+        void* a = Instance(plain, false);
+        host().setTarget(otherOut.fbo(), 0, 0, w, h);
+        void* b = Instance(plain, false);
+        if (!a || !b) return;
+        for (void* instance : {a, b})
+            for (const auto& [param, value] : c.settings) host().setParam(instance, param, value);
+        for (int frame = 0; frame < 4; ++frame) {
+            const vyrhost::Image picture = EdgeFigure(w, h, frame);
+            eight.upload(picture);
+            other.upload(picture);
+            host().setTarget(eightOut.fbo(), 0, 0, w, h);
+            eightOut.clear(0, 0, 0, 0);
+            host().setTime(a, frame / 60.0);
+            ASSERT_EQ(host().process(a, eight), FF_SUCCESS) << c.name;
+            host().setTarget(otherOut.fbo(), 0, 0, w, h);
+            otherOut.clear(0, 0, 0, 0);
+            host().setTime(b, frame / 60.0);
+            ASSERT_EQ(host().process(b, other), FF_SUCCESS) << c.name;
+            const vyrhost::Image x = eightOut.read(), y = otherOut.read();
+            size_t differing = 0;
+            for (size_t k = 0; k < x.rgba.size(); ++k) differing += x.rgba[k] != y.rgba[k];
+            EXPECT_EQ(differing, 0u) << c.name << ", frame " << frame;
+        }
+        EXPECT_EQ(host().deinstantiate(a), FF_SUCCESS);
+        EXPECT_EQ(host().deinstantiate(b), FF_SUCCESS);
+    }
+}

@@ -1,0 +1,26 @@
+// The stage copy: where no stabilisation runs and the host hands its input in
+// a format other than RGBA8 (a 16-bit or float pipeline, sRGB), the frame
+// first copies it, texel for texel, into an RGBA8 target of the texture's
+// own size, and every later pass reads that copy as the stage input.
+//
+// Why: a driver that compiles at the first draw makes a variant of every
+// program for each format of each texture it samples. Read directly, a host
+// format other than RGBA8 would cost the mask, motion, tile and main
+// programs a variant each, the main program's alone a few hundred
+// milliseconds on llvmpipe, to be compiled at instantiation or in the show.
+// Copied, only this small program meets the host's format; the rest read
+// RGBA8 as they do the stabilisation's output. The picture is the one of
+// the stabilised looks: the stage input rounded to 8 bits. A host handing
+// over an 8-bit picture in a 16-bit or float texture gets exactly the
+// picture an RGBA8 host gets (8-bit values survive a half float exactly
+// enough to round back to themselves).
+#include "fx/FXBase.h"
+
+void FXBase::RunStageCopy(Frame& f) {
+    {
+        auto pass = Pass(stageCopy_, Program(vyr::ProgramId::kStageCopy), f);
+        pass.Texture(0, "inputTexture", f.input->Handle);
+        pass.Draw();
+    }
+    f.stageInput = stageCopy_.Texture();
+}
