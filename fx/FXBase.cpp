@@ -222,6 +222,7 @@ FXBase::Inspection FXBase::Inspect() {
     i.inertiaField = inertiaTarget_.Texture();
     i.stabField = stabPair_.Newest().Texture();
     i.revealField = revealPair_.Newest().Texture();
+    i.stageCopy = stageCopy_.Texture();
     i.lowRes = lowResSlot_.Target() ? lowResSlot_.Target()->Texture() : 0;
     i.fieldWidth = fieldWidth_;
     i.fieldHeight = fieldHeight_;

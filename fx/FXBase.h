@@ -74,6 +74,7 @@ public:
     struct Inspection {
         GLuint maskField, motionField, physField, springField, inertiaField;
         GLuint stabField, revealField, lowRes;
+        GLuint stageCopy;  // the RGBA8 copy of a host's input in another format (0: none held)
         int fieldWidth, fieldHeight, stabWidth, stabHeight, lowResWidth, lowResHeight;
         int renderWidth, renderHeight;
         double renderScale;

@@ -217,6 +217,7 @@ TEST_F(ProgramsAtInstantiation, TheRehearsalLeavesNoTraceInTheFramesThatFollow) 
     const auto made = rehearsed.fx().Inspect();
     EXPECT_EQ(made.revealField, 0u);
     EXPECT_EQ(made.lowRes, 0u);
+    EXPECT_EQ(made.stageCopy, 0u);
     EXPECT_FALSE(rehearsed.fx().DebrisForTesting().TargetsReady());
     EXPECT_EQ(rehearsed.fx().DebrisForTesting().Clock(), 0.0f);
 
@@ -231,6 +232,7 @@ TEST_F(ProgramsAtInstantiation, TheRehearsalLeavesNoTraceInTheFramesThatFollow) 
         {"motion reveal", {{"Material", 0.0f}, {"Motion_Mode", 1.0f}}, 4},
         {"Studio 3D", {{"Motion_Mode", 0.0f}, {"Studio_3D", 1.0f}}, 3},
         {"50%", {{"Studio_3D", 0.0f}, {"Render_Scale", 3.0f}}, 3},
+        {"no stabilisation", {{"Render_Scale", 0.0f}, {"Edge_Smooth", 0.0f}}, 3},
     };
     vyrhost::InputTexture input(w, h);
     int frame = 0;
