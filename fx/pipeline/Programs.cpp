@@ -152,8 +152,9 @@ const std::vector<FeatureRow>& FeatureTable() {
         std::vector<FeatureRow> t = {
             // The defaults draw with the lean program into the full-size
             // target, skipping tiles, and copy to the host; without
-            // stabilisation every pass reads the host's texture; "Full
-            // Frame" draws straight into the host's framebuffer.
+            // stabilisation every pass reads the host's texture when it is
+            // RGBA8, the stage copy when not; "Full Frame" draws straight
+            // into the host's framebuffer.
             {Feature::kFrame,
              "the frame's passes",
              true,
