@@ -10,7 +10,8 @@
 // milliseconds on llvmpipe, to be compiled at instantiation or in the show.
 // Copied, only this small program meets the host's format; the rest read
 // RGBA8 as they do the stabilisation's output. The picture is the one of
-// the stabilised looks: the stage input rounded to 8 bits. A host handing
+// the stabilised looks: the stage input rounded to 8 bits (an sRGB input
+// decoded first, as every read of it decodes it). A host handing
 // over an 8-bit picture in a 16-bit or float texture gets exactly the
 // picture an RGBA8 host gets (8-bit values survive a half float exactly
 // enough to round back to themselves).
