@@ -19,6 +19,7 @@ FXBase::FXBase() {
     physGrad_.SetLabel("vyr physics gradients");
     physCells_.SetLabel("vyr physics cells");
     physReach_.SetLabel("vyr physics reach");
+    stageCopy_.SetLabel("vyr stage copy");
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
     tileSpans_.SetLabel("vyr tile spans");

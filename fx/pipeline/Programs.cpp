@@ -147,6 +147,9 @@ const std::vector<ProgramRow>& ProgramTable() {
 
 }  // namespace
 
+// Look::readsHost, named where the table sets it.
+constexpr bool kReadsHost = true;
+
 const std::vector<FeatureRow>& FeatureTable() {
     static const std::vector<FeatureRow> table = [] {
         std::vector<FeatureRow> t = {
@@ -158,22 +161,22 @@ const std::vector<FeatureRow>& FeatureTable() {
             {Feature::kFrame,
              "the frame's passes",
              true,
-             {{{}, HostRead::kStabilisation},
-              {{{"Edge_Smooth", 0.0f}}, HostRead::kEveryPass},
-              {{{"Scope", 0.0f}}, HostRead::kEveryPass}}},
+             {{{}, kReadsHost},
+              {{{"Edge_Smooth", 0.0f}}, kReadsHost},
+              {{{"Scope", 0.0f}}, kReadsHost}}},
             // Studio 3D, into the full-size target and straight into the
             // host's framebuffer.
             {Feature::kMain,
              "the main program",
              true,
              {{{{"Studio_3D", 1.0f}}},
-              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, HostRead::kEveryPass}}},
+              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, kReadsHost}}},
             {Feature::kLean, "the lean program", false, {}},  // drawn by the frame's default look
             {Feature::kTiles, "tile skipping", false, {}},     // drawn by the frame's default look
             {Feature::kReveal, "the motion reveal", false, {{{{"Motion_Mode", 1.0f}}}}},
             // "50%": the reduced target, the upscale, stabilisation between sizes.
-            {Feature::kUpscale, "the upscale", false, {{{{"Render_Scale", 3.0f}}, HostRead::kStabilisation}}},
-            {Feature::kBigOutput, "the big-output inertia pass", false, {{{}, HostRead::kNone, true}}},
+            {Feature::kUpscale, "the upscale", false, {{{{"Render_Scale", 3.0f}}, kReadsHost}}},
+            {Feature::kBigOutput, "the big-output inertia pass", false, {{{}, !kReadsHost, true}}},
             {Feature::kDebris, "debris", false, {}},
         };
         // Every material: one render program per piece shape.

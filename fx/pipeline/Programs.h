@@ -63,22 +63,16 @@ enum class ProgramId : int {
 constexpr int kProgramCount = int(ProgramId::kCount);
 constexpr int kFeatureCount = int(Feature::kCount);
 
-// How a look reads the host's input texture. A driver that compiles at the
-// first draw makes a variant of each program that samples the host's texture
-// for every format of it (not for its wrap mode: it is read through the
-// plugin's own sampler).
-enum class HostRead {
-    kNone,           // only the stabilisation's RGBA8 output is read
-    kStabilisation,  // by the stabilisation, which every later pass reads
-    // No stabilisation runs: RGBA8 by every pass, any other format by the
-    // stage copy alone, whose RGBA8 copy every pass reads.
-    kEveryPass,
-};
-
 // One frame the rehearsal draws so that the driver compiles what it needs.
+// A driver that compiles at the first draw makes a variant of each program
+// that samples the host's texture for every format of it (not for its wrap
+// mode: it is read through the plugin's own sampler), so the looks that read
+// it are drawn with every format a host may hand over. They read it through
+// the stabilisation, or without it through every pass when it is RGBA8 and
+// through the stage copy alone when not.
 struct Look {
     std::vector<std::pair<const char*, float>> settings;  // on top of the current parameter values
-    HostRead hostRead = HostRead::kNone;
+    bool readsHost = false;  // reads the host's texture (otherwise only the plugin's own targets)
     bool big = false;  // with the big-output passes
 };
 

@@ -51,7 +51,7 @@ constexpr int kClip = 8;
 const GLenum kInputFormats[] = {GL_RGBA8, GL_RGBA16F, GL_RGBA32F, GL_SRGB8_ALPHA8};  // RGBA8 first
 constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
 
-bool LookRehearsed(const vyr::Look& look, bool first) { return first || look.hostRead != vyr::HostRead::kNone; }
+bool LookRehearsed(const vyr::Look& look, bool first) { return first || look.readsHost; }
 
 }  // namespace
 
