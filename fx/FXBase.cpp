@@ -15,6 +15,8 @@ FXBase::FXBase() {
     fieldBlur_.SetLabel("vyr mask field (blur)");
     fieldCells_.SetLabel("vyr field cells");
     fieldSpans_.SetLabel("vyr field spans");
+    fieldSlopes_.SetLabel("vyr field slopes");
+    fieldMaskSlopes_.SetLabel("vyr field slopes (mask)");
     inertiaTarget_.SetLabel("vyr inertia field");
     physGrad_.SetLabel("vyr physics gradients");
     physCells_.SetLabel("vyr physics cells");
@@ -115,11 +117,13 @@ void FXBase::ReleaseTargets() {
     fieldRaw_.Release();
     fieldBlur_.Release();
     fieldSpans_.Release();
+    fieldSlopes_.Release();
+    fieldMaskSlopes_.Release();
     fieldCells_.Release();
     inertiaTarget_.Release();
     fieldPair_.Release();
     motionPair_.Release();
-    ReleasePhysicsFramebuffers();
+    ReleaseFieldFramebuffers();
     physGrad_.Release();
     physCells_.Release();
     physReach_.Release();
@@ -182,6 +186,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     // "fields": mask, motion and body physics at field size.
     group(vyr::diag::kPassFields);
     RunMaskField(f);
+    if (!f.lean) RunFieldSlopes(f);
     if (motionParams) RunMotionField(f);
     timeline_.frameDt = vyr::FrameStep(GetHostTime(), timeline_.lastPhysicsTime);
     RunBodyPhysics(f);
@@ -217,6 +222,8 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
 FXBase::Inspection FXBase::Inspect() {
     Inspection i{};
     i.maskField = fieldPair_.Newest().Texture();
+    i.fieldSlopes = fieldSlopes_.Texture();
+    i.fieldMaskSlopes = fieldMaskSlopes_.Texture();
     i.motionField = motionPair_.Newest().Texture();
     i.physField = phys_[physIndex_].Texture();
     i.springField = spring_[physIndex_].Texture();
@@ -239,6 +246,7 @@ FXBase::Inspection FXBase::Inspect() {
     i.historyRan = carry_.historyRanLastFrame;
     i.lean = last_.lean;
     i.tiles = last_.tiles;
+    i.rimSplit = last_.rimSplit;
     i.destination = last_.destination;
     i.revealSitsOut = last_.revealSitsOut;
     i.frameDt = timeline_.frameDt;

@@ -73,6 +73,7 @@ public:
     // What the last frame produced, for tests and diagnostics.
     struct Inspection {
         GLuint maskField, motionField, physField, springField, inertiaField;
+        GLuint fieldSlopes, fieldMaskSlopes;  // the field's size and a texel of margin all round
         GLuint stabField, revealField, lowRes;
         GLuint stageCopy;  // the RGBA8 copy of a host's input in another format (0: none held)
         int fieldWidth, fieldHeight, stabWidth, stabHeight, lowResWidth, lowResHeight;
@@ -80,6 +81,7 @@ public:
         double renderScale;
         bool bigOutput, stabRan, historyRan;
         bool lean, tiles;  // drawn with the lean program; empty tiles skipped
+        bool rimSplit;  // Studio 3D split at its rim tube's reach
         vyr::MainDestination destination;
         bool revealSitsOut;  // the reveal was asked for and sat out (its program or targets not ready)
         float frameDt, beatClock, amin;
@@ -103,6 +105,9 @@ public:
     // Test seam: the physics' flow window read at every field texel, as
     // doing all the work does.
     void PhysicsEverywhereForTesting(bool everywhere) { physicsEverywhere_ = everywhere; }
+    // Test seam: the field's two slopes written one pass each, as where the
+    // driver will not take both targets on one framebuffer.
+    void SlopesOneAtATimeForTesting(bool one) { slopesOneAtATime_ = one; }
     // Whether a program the instance may need is still being built by the
     // driver (its feature sits out meanwhile), and whether the instance
     // rehearsed its looks at instantiation.
@@ -155,6 +160,7 @@ protected:
     bool motionParams = false;
     bool motionReveal = false;
     bool genericInertia = false;
+    bool make3D = false;  // Studio 3D
     bool usesPre = false;
     bool usesState = false;
     bool usesBrand = false;
@@ -230,11 +236,12 @@ private:
     // The host's bar phase as the effect programs' phase uniform has it.
     float BarPhase() const;
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
-    void ReleasePhysicsFramebuffers();
+    void ReleaseFieldFramebuffers();  // physBoth_ and slopesBoth_
     void RunStabilisation(Frame& f);
     void RunStageCopy(Frame& f);
     void RunMotionHistory(Frame& f);
     void RunMaskField(Frame& f);
+    void RunFieldSlopes(Frame& f);
     void RunMotionField(Frame& f);
     void RunBodyPhysics(Frame& f);
     void RunInertiaLowPass(Frame& f);
@@ -258,8 +265,10 @@ private:
     void MarkFieldSpans(vyr::gl::Shader& program);
     // With a target bound whose depth is cleared to 1: the depth of a quad
     // over the spans (a texel per row of cells of cellSize pixels), and the
-    // depth test set to let only those through. Both marks above draw it.
-    void MarkSpans(GLuint spans, int cellSize, int width, int height);
+    // depth test set to let only those through. Both marks above draw it;
+    // the main pass's may give a program of its own, current with its other
+    // inputs bound, that writes some of the spans nearer.
+    void MarkSpans(GLuint spans, int cellSize, int width, int height, vyr::gl::Shader* program = nullptr);
     // The host's viewport to transparent black (the frame's spans then draw
     // over it).
     void ClearHostViewport(const Frame& f);
@@ -303,6 +312,11 @@ private:
     // (fieldSpans_, a texel per row of cells, RGBA32F).
     vyr::gl::RenderTarget fieldRaw_, fieldBlur_, inertiaTarget_;
     vyr::gl::RenderTarget fieldCells_, fieldSpans_;
+    // The newest field's slopes, for the volume looks (FieldSlopes.cpp), and
+    // a framebuffer with both attached (0: unavailable, two passes instead).
+    vyr::gl::RenderTarget fieldSlopes_, fieldMaskSlopes_;
+    GLuint slopesBoth_ = 0;
+    bool slopesOneAtATime_ = false;
     vyr::TargetPair fieldPair_, motionPair_;
     // physPair and springPair share one index.
     vyr::gl::RenderTarget phys_[2], spring_[2];
@@ -347,6 +361,7 @@ private:
         float effectLevel = 0.0f;
         float look[4] = {1, 1, 0, 0};  // empty
         float lookLevel = 0.0f;
+        float rimLevels[2] = {1, 0};  // large blur between which Studio 3D's rim tube can be drawn (empty)
     };
     TileReach tileReach_;
 

@@ -43,6 +43,7 @@ void FXBase::SetupEffect(const std::string& source, bool make3D, int material, i
     // The whole picture rides the body unless the effect reads the physics itself.
     genericInertia = source.find("bodyVel") == std::string::npos && source.find("inertia") == std::string::npos;
 
+    this->make3D = make3D;
     if (make3D) AddRange(*this, "Studio_3D", 0.0f, 0.0f, 1.0f);
     AddRange(*this, "Debris", 0.35f, 0.0f, 1.0f);
     AddRange(*this, "Collide", 1.0f, 0.0f, 1.0f);

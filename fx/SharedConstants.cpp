@@ -20,7 +20,15 @@ std::string SharedConstantsBlock() {
     return DefineBlock({{"FX_INERTIA_CAP", kInertiaCap},
                         {"FX_SHADOW_OFFSET_X", kShadowOffsetX},
                         {"FX_SHADOW_OFFSET_Y", kShadowOffsetY},
-                        {"FX_SHADOW_START", kShadowStart}});
+                        {"FX_SHADOW_START", kShadowStart},
+                        {"FX_RIM_EDGE", kRimEdge},
+                        {"FX_RIM_INSET", kRimInset},
+                        {"FX_RIM_LUMPY", kRimLumpy},
+                        {"FX_RIM_LEVEL_BASE", kRimLevelBase},
+                        {"FX_RIM_LEVEL_PER_INSET", kRimLevelPerInset},
+                        {"FX_RIM_HALF_WIDTH_BASE", kRimHalfWidthBase},
+                        {"FX_RIM_HALF_WIDTH_PER_WIDTH", kRimHalfWidthPerWidth},
+                        {"FX_RIM_NOISE_SWING", kRimNoiseSwing}});
 }
 
 }  // namespace vyr

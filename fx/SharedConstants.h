@@ -26,6 +26,22 @@ inline constexpr float kShadowOffsetX = 0.02f;
 inline constexpr float kShadowOffsetY = 0.032f;
 inline constexpr float kShadowStart = 0.05f;
 
+// Studio 3D's rim tube (rimTubeBand and rimTubeReaches in common.glsl): a
+// tube kRimEdge x Studio_3D wide, inset by kRimInset, lumpy by kRimLumpy. It
+// follows the level kRimLevelBase + inset x kRimLevelPerInset of the large
+// blur, with a half width of kRimHalfWidthBase + width x kRimHalfWidthPerWidth
+// in blur units, widened by its noise by at most kRimNoiseSwing x lumpy of
+// that half width. The tile map works out from these where the tube can be
+// drawn at all (RimTubeLevels).
+inline constexpr float kRimEdge = 0.6f;
+inline constexpr float kRimInset = 0.35f;
+inline constexpr float kRimLumpy = 0.55f;
+inline constexpr float kRimLevelBase = 0.5f;
+inline constexpr float kRimLevelPerInset = 0.2f;
+inline constexpr float kRimHalfWidthBase = 0.05f;
+inline constexpr float kRimHalfWidthPerWidth = 0.14f;
+inline constexpr float kRimNoiseSwing = 0.6f;
+
 struct SharedConstant {
     const char* name;  // the GLSL define
     float value;

@@ -10,14 +10,14 @@ namespace {
 
 bool Recreate(vyr::gl::RenderTarget& t, int w, int h) { return t.Ensure(w, h, GL_RGBA16F); }
 
-// A framebuffer writing spring (attachment 0) and physics (attachment 1) at
-// once; 0 when the driver will not have it.
-GLuint PairFramebuffer(const vyr::gl::RenderTarget& spring, const vyr::gl::RenderTarget& phys) {
+// A framebuffer writing two targets (attachments 0 and 1) at once; 0 when
+// the driver will not have it.
+GLuint PairFramebuffer(const vyr::gl::RenderTarget& first, const vyr::gl::RenderTarget& second) {
     GLuint fbo = 0;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, spring.Texture(), 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, phys.Texture(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, first.Texture(), 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, second.Texture(), 0);
     static const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, buffers);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
@@ -29,10 +29,10 @@ GLuint PairFramebuffer(const vyr::gl::RenderTarget& spring, const vyr::gl::Rende
 
 }  // namespace
 
-void FXBase::ReleasePhysicsFramebuffers() {
-    for (GLuint& fbo : physBoth_) {
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        fbo = 0;
+void FXBase::ReleaseFieldFramebuffers() {
+    for (GLuint* fbo : {&physBoth_[0], &physBoth_[1], &slopesBoth_}) {
+        if (*fbo) glDeleteFramebuffers(1, fbo);
+        *fbo = 0;
     }
 }
 
@@ -44,6 +44,9 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     if (!fieldRaw_.Ensure(w, h, GL_RGBA16F, true) || !fieldBlur_.Ensure(w, h, GL_RGBA16F, true) ||
         !fieldCells_.Ensure(vyr::FieldCellCount(w), vyr::FieldCellCount(h), GL_RGBA8) ||
         !fieldSpans_.Ensure(1, vyr::FieldCellCount(h), GL_RGBA32F) || !Recreate(fieldPair_.t[0], w, h) ||
+        // A texel wider than the field on every side (field_slopes.glsl);
+        // full float, as the field's differences are.
+        !fieldSlopes_.Ensure(w + 2, h + 2, GL_RGBA32F) || !fieldMaskSlopes_.Ensure(w + 2, h + 2, GL_RG32F) ||
         !Recreate(fieldPair_.t[1], w, h)) {
         // Forget the old size too: some targets may already have the new one,
         // and a return to the old aspect must not take them as ready.
@@ -63,7 +66,9 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
             carry_.motion.Restart();
         }
     }
-    ReleasePhysicsFramebuffers();
+    ReleaseFieldFramebuffers();
+    slopesBoth_ = PairFramebuffer(fieldSlopes_, fieldMaskSlopes_);
+    vyr::gl::Label(GL_FRAMEBUFFER, slopesBoth_, "vyr field slopes");
     if (ok) {
         // Full float: the gradients reach hundreds per uv and their products
         // are summed over the flow window.

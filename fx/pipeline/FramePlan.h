@@ -73,6 +73,10 @@ struct FramePlan {
     bool lean = false;         // the main pass draws with a lean program (the one with the reveal while it runs)
     MainDestination destination = MainDestination::kHost;
     bool tiles = false;        // the main pass skips the tiles where nothing can be drawn
+    // Studio 3D is on and tiles are skipped: the main program draws the tiles
+    // its rim tube can reach, its variant without the tube the others
+    // (TileMap.cpp).
+    bool rimSplit = false;
     // The result reaches the host's framebuffer over the spans of tiles that
     // can show something (the copy, the upscale), the rest of the viewport
     // cleared to the transparent black the skipped tiles hold: where tiles

@@ -86,6 +86,12 @@ void HostGlState::UseDepthEqual() {
     glDepthMask(GL_FALSE);
 }
 
+void HostGlState::UseDepthBehind() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GREATER);
+    glDepthMask(GL_FALSE);
+}
+
 void HostGlState::EndDepth() {
     glDisable(GL_DEPTH_TEST);
     glDepthFunc(GLenum(depthFunc_));

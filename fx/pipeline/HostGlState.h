@@ -39,10 +39,14 @@ public:
     // RGBA8 framebuffer object): a picture drawn into an RGBA8 target first
     // and copied lands there with exactly the same values.
     bool DrawsEightBit() const { return eightBit_; }
-    // The depth test as the plugin's depth-culled passes use it, and back to
-    // the host's function and write mask (the test itself stays off).
+    // The depth test as the plugin's depth-culled passes use it: marking
+    // (every fragment writes its depth), drawing where the marks lie at a
+    // full-screen quad's depth (equal) or nearer (behind them: the quad's
+    // depth greater), and back to the host's function and write mask (the
+    // test itself stays off).
     void UseDepthWrite();
     void UseDepthEqual();
+    void UseDepthBehind();
     void EndDepth();
     // Blending, scissor, depth, stencil and culling off, every colour channel
     // writable, sRGB writes off, no sampler objects but the input sampler on

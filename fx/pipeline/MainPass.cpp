@@ -34,58 +34,75 @@ void FXBase::RunMainPass(Frame& f) {
         }
     }
 
-    // The program the plan chose and the shell sent this frame's uniforms to.
-    vyr::gl::Shader& main = FrameProgram();
-    glUseProgram(main.GetGLID());
-    unsigned bound = 0;
-    auto bind = [&](unsigned unit, const char* sampler, GLuint texture) {
-        vyr::gl::BindTexture(unit, texture);
-        main.SetSampler(sampler, int(unit));
-        bound |= vyr::Bit(unit);
-    };
-    bind(vyr::kInputUnit, "inputTexture", f.stageInput);
-    main.Set("maxUV", f.maxU, f.maxV);
-    main.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-    if (offscreen) main.Set("resolution", f.resolution[0], f.resolution[1]);
-    bind(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
-
     // Bars counted from the host's bar phase wrapping from near 1 to near 0,
     // as the phase uniform shows it (a NaN phase reads 0 there and here).
     const float phase = BarPhase();
     if (phase < timeline_.lastBarPhase - 0.5f) timeline_.barCount += 1.0f;
     timeline_.lastBarPhase = phase;
     timeline_.beatClock = timeline_.barCount + phase;
-    main.Set("beatClock", vyr::ShaderSafe(timeline_.beatClock));
 
-    if (motionParams) bind(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
-    bind(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());
-    // The inertia and reveal units always hold a texture of the format the
-    // program reads there, read or not (the program reads the inertia field
-    // only after the big-output pass, the reveal field only while the reveal
-    // runs): a driver that compiles a program per state of its units then
-    // compiles it once, in the rehearsal, whatever is switched on later.
-    if (genericInertia) {
-        bind(vyr::kInertiaUnit, "inertiaField", inertiaTarget_.Texture());
-        main.Set("fxInertiaPre", f.big ? 1.0f : 0.0f);
-    }
-    if (motionReveal) {
-        bind(vyr::kRevealUnit, "revealField",
-             revealPair_.Newest().Exists() ? revealPair_.Newest().Texture() : f.stageInput);
-        // Whether the reveal runs is the plan's to say (asked for, its
-        // program and targets ready): a reveal that sits out draws as off.
-        main.Set("fxReveal", f.reveal ? 1.0f : 0.0f);
-    }
-    bound |= BindMemoryForMain(f, main);
+    unsigned bound = 0;
+    // Draws with a program of the main pass that has the frame's parameter
+    // uniforms, after giving it the pass's textures and uniforms.
+    auto draw = [&](vyr::gl::Shader& program) {
+        glUseProgram(program.GetGLID());
+        auto bind = [&](unsigned unit, const char* sampler, GLuint texture) {
+            vyr::gl::BindTexture(unit, texture);
+            program.SetSampler(sampler, int(unit));
+            bound |= vyr::Bit(unit);
+        };
+        bind(vyr::kInputUnit, "inputTexture", f.stageInput);
+        program.Set("maxUV", f.maxU, f.maxV);
+        program.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+        if (offscreen) program.Set("resolution", f.resolution[0], f.resolution[1]);
+        bind(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
+        bind(vyr::kSlopesUnit, "fieldSlopes", fieldSlopes_.Texture());
+        bind(vyr::kMaskSlopesUnit, "fieldMaskSlopes", fieldMaskSlopes_.Texture());
+        program.Set("beatClock", vyr::ShaderSafe(timeline_.beatClock));
+        if (motionParams) bind(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
+        bind(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());
+        // The inertia and reveal units always hold a texture of the format the
+        // program reads there, read or not (the program reads the inertia field
+        // only after the big-output pass, the reveal field only while the reveal
+        // runs): a driver that compiles a program per state of its units then
+        // compiles it once, in the rehearsal, whatever is switched on later.
+        if (genericInertia) {
+            bind(vyr::kInertiaUnit, "inertiaField", inertiaTarget_.Texture());
+            program.Set("fxInertiaPre", f.big ? 1.0f : 0.0f);
+        }
+        if (motionReveal) {
+            bind(vyr::kRevealUnit, "revealField",
+                 revealPair_.Newest().Exists() ? revealPair_.Newest().Texture() : f.stageInput);
+            // Whether the reveal runs is the plan's to say (asked for, its
+            // program and targets ready): a reveal that sits out draws as off.
+            program.Set("fxReveal", f.reveal ? 1.0f : 0.0f);
+        }
+        bound |= BindMemoryForMain(f, program);
 
-    vyr::gl::ActivateUnit(0);
+        vyr::gl::ActivateUnit(0);
+        if (usesBrand) OnBrandUniforms(program.GetGLID());
+        OnBeforeMainDraw();
+        Quad().Draw();
+        OnAfterMainDraw();
+        if (usesBrand) OnAfterBrandDraw();
+    };
+
     // Drawn straight into the host's framebuffer, the effect lands under the
     // host's own blending.
     if (!offscreen) hostState_.UseHostBlending();
-    if (usesBrand) OnBrandUniforms(main.GetGLID());
-    OnBeforeMainDraw();
-    Quad().Draw();
-    OnAfterMainDraw();
-    if (usesBrand) OnAfterBrandDraw();
+    if (f.rimSplit) {
+        // The tiles the rim tube cannot reach (at the spans' depth), with the
+        // variant without it, which gets the frame's parameters here; then
+        // those it can reach (marked nearer) with the main program.
+        vyr::gl::Shader& noRim = Program(vyr::ProgramId::kMainNoRim);
+        glUseProgram(noRim.GetGLID());
+        SendDefaultUniforms(noRim);
+        SendParams(noRim);
+        draw(noRim);
+        hostState_.UseDepthBehind();
+    }
+    // The program the plan chose and the shell sent this frame's uniforms to.
+    draw(FrameProgram());
     if (f.tiles) hostState_.EndDepth();
 
     vyr::gl::UnbindTextures(bound);

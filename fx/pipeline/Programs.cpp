@@ -14,6 +14,7 @@
 #include "platform/gl/ProgramVariant.h"
 #include "vyr_glsl/blit.h"
 #include "vyr_glsl/field_cells.h"
+#include "vyr_glsl/field_slopes.h"
 #include "vyr_glsl/field_spans.h"
 #include "vyr_glsl/inertia_lowpass.h"
 #include "vyr_glsl/input_copy.h"
@@ -63,6 +64,7 @@ bool UsesPre(const EffectNeeds& n) { return n.usesPre; }
 bool UsesState(const EffectNeeds& n) { return n.usesState; }
 bool Echo(const EffectNeeds& n) { return n.echo; }
 bool SkipsTiles(const EffectNeeds& n) { return n.skipEmptyTiles; }
+bool SplitsRim(const EffectNeeds& n) { return n.skipEmptyTiles && n.make3D; }
 
 // In starting order: those of every frame first, so that a driver building
 // in the background has them done soonest.
@@ -86,6 +88,9 @@ const std::vector<ProgramRow>& ProgramTable() {
          kGlsl_mask_blur, {{"BLUR_VERTICAL", "1"}}, Always},
         {ProgramId::kSmooth, Feature::kFrame, "vyr mask smoothing", Vertex::kPass, Fragment::kText, kGlsl_mask_smooth, {},
          Always},
+        // The field's slopes, for the main program's volume looks.
+        {ProgramId::kFieldSlopes, Feature::kFrame, "vyr field slopes", Vertex::kPass, Fragment::kText,
+         kGlsl_field_slopes, {}, Always},
         {ProgramId::kMotion, Feature::kFrame, "vyr motion field", Vertex::kPass, Fragment::kText, kGlsl_motion_field, {},
          MotionParams},
         // The pre and state programs run the effect's own code, so they are
@@ -127,6 +132,13 @@ const std::vector<ProgramRow>& ProgramTable() {
          SkipsTiles},
         {ProgramId::kTileSpans, Feature::kTiles, "vyr tile spans", Vertex::kPass, Fragment::kText, kGlsl_tiles_spans,
          {}, SkipsTiles},
+        // Studio 3D split at the rim tube's reach (TileMap.cpp): the spans'
+        // depth with the tiles the tube can reach nearer, and the main
+        // program without the tube for the others.
+        {ProgramId::kRimDepth, Feature::kRimSplit, "vyr span depth (rim)", Vertex::kSpans, Fragment::kText,
+         kGlsl_tiles_clear, {{"RIM_DEPTH", "1"}}, SplitsRim},
+        {ProgramId::kMainNoRim, Feature::kRimSplit, "vyr main (no rim)", Vertex::kEffect, Fragment::kEffectMain,
+         nullptr, {{"FX_NO_RIM", "1"}}, SplitsRim},
         // The copy to the host over the whole output, or over the spans of
         // tiles that can show something (the rest cleared) where the host
         // does not blend.
@@ -164,15 +176,20 @@ const std::vector<FeatureRow>& FeatureTable() {
              {{{}, kReadsHost},
               {{{"Edge_Smooth", 0.0f}}, kReadsHost},
               {{{"Scope", 0.0f}}, kReadsHost}}},
-            // Studio 3D, into the full-size target and straight into the
-            // host's framebuffer.
+            // Studio 3D, into the full-size target (split at its rim's
+            // reach, the main program drawn behind the rim's marks) and
+            // straight into the host's framebuffer; and without it, as an
+            // effect's own look left out of the lean program (the volume
+            // look) draws it, with the equal depth test.
             {Feature::kMain,
              "the main program",
              true,
              {{{{"Studio_3D", 1.0f}}},
-              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, kReadsHost}}},
+              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, kReadsHost},
+              {{}, !kReadsHost, false, true}}},
             {Feature::kLean, "the lean program", false, {}},  // drawn by the frame's default look
             {Feature::kTiles, "tile skipping", false, {}},     // drawn by the frame's default look
+            {Feature::kRimSplit, "the Studio 3D split", false, {}},  // drawn by the main program's first look
             {Feature::kReveal, "the motion reveal", false, {{{{"Motion_Mode", 1.0f}}}}},
             // "50%": the reduced target, the upscale, stabilisation between sizes.
             {Feature::kUpscale, "the upscale", false, {{{{"Render_Scale", 3.0f}}, kReadsHost}}},
@@ -198,7 +215,7 @@ const FeatureRow& FeatureRowOf(Feature feature) {
 // ---------------------------------------------------------------------------
 
 vyr::EffectNeeds FXBase::Needs() const {
-    return {motionParams, motionReveal, genericInertia, usesPre, usesState, echoCount > 0, skipEmptyTiles_};
+    return {motionParams, motionReveal, genericInertia, usesPre, usesState, echoCount > 0, skipEmptyTiles_, make3D};
 }
 
 void FXBase::StartPrograms() {

@@ -20,6 +20,7 @@ enum class Feature : int {
     kMain,       // the main program (the shell's): Studio 3D and every other look it holds
     kLean,       // the lean main programs, while the looks they leave out are off
     kTiles,      // skipping the output's empty tiles
+    kRimSplit,   // Studio 3D drawn without its rim tube where the tube cannot reach
     kReveal,     // the motion reveal's history
     kUpscale,    // the upscale of a reduced render scale
     kBigOutput,  // the inertia low-pass of outputs above 4 megapixels
@@ -37,6 +38,7 @@ enum class ProgramId : int {
     kSmooth,
     kMotion,
     kPhysicsGradients,
+    kFieldSlopes,
     kPhysicsCells,
     kPhysicsReach,
     kPhysics,
@@ -52,6 +54,8 @@ enum class ProgramId : int {
     kTileFieldMax,
     kTileReach,
     kTileSpans,
+    kRimDepth,
+    kMainNoRim,
     kCopyToHost,
     kCopyToHostSpans,
     kHistory,
@@ -74,6 +78,9 @@ struct Look {
     std::vector<std::pair<const char*, float>> settings;  // on top of the current parameter values
     bool readsHost = false;  // reads the host's texture (otherwise only the plugin's own targets)
     bool big = false;  // with the big-output passes
+    // Drawn with the main program where the lean one would do: as an
+    // effect's own look that the lean program leaves out draws it.
+    bool main = false;
 };
 
 struct FeatureRow {
@@ -92,7 +99,7 @@ const FeatureRow& FeatureRowOf(Feature feature);
 
 // What an effect's switches ask for (FXBase's, decided by SetupEffect).
 struct EffectNeeds {
-    bool motionParams, motionReveal, genericInertia, usesPre, usesState, echo, skipEmptyTiles;
+    bool motionParams, motionReveal, genericInertia, usesPre, usesState, echo, skipEmptyTiles, make3D;
 };
 
 }  // namespace vyr

@@ -130,7 +130,10 @@ void FXBase::Rehearse() {
                     for (const auto& [name, value] : look.settings)
                         if (auto p = GetParam(name)) p->SetValue(value);
                     options.forceBig = look.big;
+                    const bool neverLean = neverLean_;
+                    neverLean_ = neverLean_ || look.main;
                     DrawOwnFrame(&record, options);
+                    neverLean_ = neverLean;
                 }
             }
         }
@@ -167,7 +170,7 @@ void FXBase::ForgetFrames() {
     // carry below ignore what they held). Those of features that may never
     // be switched on (the reveal pair, the stage copy, the reduced-size
     // target, debris, the memory passes) are given back.
-    for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldCells_, &fieldSpans_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
+    for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldCells_, &fieldSpans_, &fieldSlopes_, &fieldMaskSlopes_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
                                      &motionPair_.t[0], &motionPair_.t[1], &phys_[0], &phys_[1], &spring_[0],
                                      &spring_[1], &physGrad_, &physCells_, &physReach_, &stabPair_.t[0], &stabPair_.t[1], &tileCells_,
                                      &tileMap_})

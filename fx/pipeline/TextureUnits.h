@@ -9,6 +9,8 @@ namespace vyr {
 enum TextureUnit : unsigned {
     kInputUnit = 0,     // inputTexture: the stage input (in every pass that reads it)
     kMaskUnit = 1,      // maskField
+    kSlopesUnit = 2,    // fieldSlopes
+    kMaskSlopesUnit = 7,  // fieldMaskSlopes
     kMotionUnit = 3,    // motionField
     kPreUnit = 4,       // preTex
     kPhysUnit = 5,      // physField

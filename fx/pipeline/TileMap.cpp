@@ -25,6 +25,17 @@
 // the effect and of the looks at a skipped tile then finds no coverage and a
 // field at or below its level, so the skipped tiles are exactly what the
 // program would have written there.
+//
+// With Studio 3D the map also marks the drawn tiles its rim tube can reach
+// (the costliest part of the look, and a band along the outline: a quarter
+// of the drawn tiles of the benchmark's performer at 1920x1080). Those get a
+// nearer depth, and the main pass draws them with the main program and the
+// other drawn tiles with its variant built without the tube (FX_NO_RIM):
+// where the tube cannot reach, the main program adds transparent black for
+// it, which over() leaves exact, so every pixel is again what the one
+// program would have written. A software rasterizer runs the tube's code on
+// every pixel the program covers, whatever its condition says; a GPU skips
+// it there either way.
 #include <algorithm>
 #include <cmath>
 
@@ -37,6 +48,24 @@
 namespace {
 
 const int kCellSize = 8;  // texels of the stage input per cell side (tiles_occupancy.glsl)
+
+// The large blur strictly between levels[0] and levels[1] is where Studio 3D
+// at this value can draw its rim tube (rimTubeBand and rimTubeReaches in
+// common.glsl, with the tube's width, inset and lumpiness make3DPM gives it):
+// elsewhere the tube's profile, 1 - |b - level| / halfWidth plus at most
+// kRimNoiseSwing x lumpy of noise, stays at or below 0. The levels are
+// widened by far more than the rounding of either side.
+void RimTubeLevels(float studio, float levels[2]) {
+    levels[0] = 1.0f;
+    levels[1] = 0.0f;  // empty: no tube
+    const float width = studio * vyr::kRimEdge;
+    if (!(width > 0.001f)) return;
+    const float halfWidth = vyr::kRimHalfWidthBase + vyr::kRimHalfWidthPerWidth * width;
+    const float level = vyr::kRimLevelBase + vyr::kRimInset * vyr::kRimLevelPerInset;
+    const float reach = halfWidth * (1.0f + vyr::kRimNoiseSwing * std::fabs(vyr::kRimLumpy) + 1e-3f) + 1e-3f;
+    levels[0] = level - reach;
+    levels[1] = level + reach;
+}
 
 }  // namespace
 
@@ -76,6 +105,7 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
         r.look[2] = texelX + kMargin;
         r.look[3] = std::max(vyr::kShadowOffsetY, texelY) + kMargin;
         r.lookLevel = vyr::kShadowStart;
+        RimTubeLevels(studio, r.rimLevels);
     }
     tileReach_ = r;
 
@@ -113,6 +143,10 @@ void FXBase::RunTileMap(Frame& f) {
         reach.Set("lookBox", r.look[0], r.look[1], r.look[2], r.look[3]);
         reach.Set("lookLevel", r.lookLevel);
         reach.Set("tileSize", float(vyr::kTileSize));
+        // Only a frame that splits the look needs its tiles marked.
+        const float noRim[2] = {1.0f, 0.0f};
+        const float* rim = f.rimSplit ? r.rimLevels : noRim;
+        reach.Set("rimLevels", rim[0], rim[1]);
         pass.Draw();
     }
     {
@@ -124,15 +158,30 @@ void FXBase::RunTileMap(Frame& f) {
 
 void FXBase::MarkDrawnTiles(Frame& f) {
     // The tiles that can show something: the spans of each row of tiles.
-    MarkSpans(tileSpans_.Texture(), vyr::kTileSize, f.renderWidth, f.renderHeight);
+    // Split at the rim tube's reach, the tiles it can reach among them get
+    // the nearest depth, in front of a full-screen quad's, which the main
+    // program without the tube meets with the equal test where the tube
+    // cannot reach, and the main program behind the marks where it can.
+    if (!f.rimSplit) {
+        MarkSpans(tileSpans_.Texture(), vyr::kTileSize, f.renderWidth, f.renderHeight);
+        return;
+    }
+    vyr::gl::Shader& depth = Program(vyr::ProgramId::kRimDepth);
+    glUseProgram(depth.GetGLID());
+    depth.SetSampler("tileMap", 0);
+    depth.Set("tileSize", float(vyr::kTileSize));
+    vyr::gl::BindTexture(0, tileMap_.Texture());
+    MarkSpans(tileSpans_.Texture(), vyr::kTileSize, f.renderWidth, f.renderHeight, &depth);
+    vyr::gl::UnbindTexture(0);
 }
 
-void FXBase::MarkSpans(GLuint spans, int cellSize, int width, int height) {
-    // Depth only: the spans get the depth of a full-screen quad; the rest
-    // keeps the cleared 1.0 and fails the equality test.
+void FXBase::MarkSpans(GLuint spans, int cellSize, int width, int height, vyr::gl::Shader* program) {
+    // Depth only: the spans get the depth of a full-screen quad (or the one
+    // the program gives them); the rest keeps the cleared 1.0 and fails the
+    // equality test.
     hostState_.UseDepthWrite();
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    vyr::gl::Shader& depth = Program(vyr::ProgramId::kSpanDepth);
+    vyr::gl::Shader& depth = program ? *program : Program(vyr::ProgramId::kSpanDepth);
     glUseProgram(depth.GetGLID());
     DrawSpans(depth, spans, cellSize, width, height, 0.0f, 0.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -341,11 +341,30 @@ vec4 field( vec2 p )
 	return texture( maskField, clamp( p, 0.0, 1.0 ) );
 }
 
+// The mask field's slopes (field_slopes.glsl), each a texel wider than the
+// field on every side: x and y of the dome 0.65 b + 0.35 g, then of the luma
+// a; x and y of the mask r.
+uniform sampler2D fieldSlopes;
+uniform sampler2D fieldMaskSlopes;
+
+// The differences field( p + 2 texels ) - field( p - 2 texels ) along x and y
+// as one of those holds them, from one filtered read instead of four of the
+// field. Equal, up to float rounding, for p in 0..1: filtering is linear and
+// both reads of a pair lie at the same place between texels as p; the
+// margin texels hold the differences of the clamped reads near the edge.
+// (Beyond 0..1 the four reads would clamp one by one, this read as one: only
+// a displaced point outside the picture tells them apart.)
+vec4 slopesAt( sampler2D slopes, vec2 p )
+{
+	vec2 size = vec2( textureSize( slopes, 0 ) );
+	return texture( slopes, ( clamp( p, 0.0, 1.0 ) * ( size - 2.0 ) + 1.0 ) / size );
+}
+
 // ==== volume look
 // The mask field is read as a height field: the blurred channels make a dome
 // rounded like a body, luma adds fine relief and the sharp mask marks the
-// silhouette. The gradients are raw differences over +-2 field texels; the
-// weights are tuned to them, not to slopes per uv.
+// silhouette. The gradients are raw differences over +-2 field texels
+// (slopesAt); the weights are tuned to them, not to slopes per uv.
 
 // Straight colour col lit as a volume at uv, amt 0..1. A flat, fully covered
 // field gives back col, so the look only changes where there is shape.
@@ -354,23 +373,18 @@ vec3 vol3D( vec3 col, vec2 uv, float amt )
 	if ( amt <= 0.001 )
 		return col;
 
-	vec2 e = fieldTexel * 2.0;
 	vec4 F = field( uv );
 	// Away from the person the look fades to nothing: there the last line's
 	// mix( col, lit, 0 ) is col itself, so nothing else need be read.
 	if ( FX_SKIP( F.r + F.g * 0.5 <= 0.02 ) )
 		return col;
-	vec4 Fx1 = field( uv + vec2( e.x, 0.0 ) );
-	vec4 Fx0 = field( uv - vec2( e.x, 0.0 ) );
-	vec4 Fy1 = field( uv + vec2( 0.0, e.y ) );
-	vec4 Fy0 = field( uv - vec2( 0.0, e.y ) );
+	vec4 S = slopesAt( fieldSlopes, uv );
 	// Body dome: height 0.65 b + 0.35 g.
-	vec2 gB = vec2( ( 0.65 * Fx1.b + 0.35 * Fx1.g ) - ( 0.65 * Fx0.b + 0.35 * Fx0.g ),
-					( 0.65 * Fy1.b + 0.35 * Fy1.g ) - ( 0.65 * Fy0.b + 0.35 * Fy0.g ) );
+	vec2 gB = S.xy;
 	// Fine relief from luma, only inside the person.
-	vec2 gL = vec2( Fx1.a - Fx0.a, Fy1.a - Fy0.a ) * step( 0.2, F.r );
+	vec2 gL = S.zw * step( 0.2, F.r );
 	// Crisp silhouette edge.
-	vec2 gM = vec2( Fx1.r - Fx0.r, Fy1.r - Fy0.r );
+	vec2 gM = slopesAt( fieldMaskSlopes, uv ).xy;
 
 	vec3 N = normalize( vec3( -( gB * 7.0 + gM * 1.2 + gL * 1.8 ), 1.0 ) );
 	vec3 Ld = normalize( vec3( -0.45, 0.55, 0.7 ) );
@@ -471,20 +485,24 @@ vec2 inertiaP( vec2 p )
 
 // ==== Studio 3D
 // The rim tube's half width (x) and the level of the large blur it follows
-// (y) for a width and an inset; a larger inset moves the tube inwards.
+// (y) for a width and an inset; a larger inset moves the tube inwards. The
+// tile map plans with the same numbers (FX_RIM_*, fx/SharedConstants.h).
 vec2 rimTubeBand( float width, float inset )
 {
-	return vec2( 0.05 + 0.14 * width, 0.5 + inset * 0.2 );
+	return vec2( FX_RIM_HALF_WIDTH_BASE + FX_RIM_HALF_WIDTH_PER_WIDTH * width,
+				 FX_RIM_LEVEL_BASE + inset * FX_RIM_LEVEL_PER_INSET );
 }
 
 // Whether the rim tube can cover uv. fbm2 stays within 0..1, so the
-// lumpiness adds at most 0.6 x lumpy to the tube's profile: where even that
-// leaves it at or below 0 (1e-3 covers the rounding), the tube is not
-// drawn, whatever the noise.
+// lumpiness adds at most FX_RIM_NOISE_SWING x lumpy to the tube's profile
+// (rimTube3's ( fbm2 - 0.5 ) x lumpy x 1.2): where even that leaves it at or
+// below 0 (1e-3 covers the rounding), the tube is not drawn, whatever the
+// noise.
 bool rimTubeReaches( vec2 uv, float width, float inset, float lumpy )
 {
 	vec2 band = rimTubeBand( width, inset );
-	return width > 0.001 && !( 1.0 - abs( field( uv ).b - band.y ) / band.x + 0.6 * abs( lumpy ) + 1e-3 <= 0.0 );
+	return width > 0.001
+		   && !( 1.0 - abs( field( uv ).b - band.y ) / band.x + FX_RIM_NOISE_SWING * abs( lumpy ) + 1e-3 <= 0.0 );
 }
 
 // Glossy tube along the level line b = cb of the large blur, which runs
@@ -543,15 +561,10 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 	if ( FX_NEEDED( fx.a != 0.0 ) )
 	{
 		// Geometry, from the same height field as vol3D.
-		vec2 e = fieldTexel * 2.0;
 		vec4 F = field( uv );
-		vec4 Fx1 = field( uv + vec2( e.x, 0.0 ) );
-		vec4 Fx0 = field( uv - vec2( e.x, 0.0 ) );
-		vec4 Fy1 = field( uv + vec2( 0.0, e.y ) );
-		vec4 Fy0 = field( uv - vec2( 0.0, e.y ) );
-		vec2 gB = vec2( ( 0.65 * Fx1.b + 0.35 * Fx1.g ) - ( 0.65 * Fx0.b + 0.35 * Fx0.g ),
-						( 0.65 * Fy1.b + 0.35 * Fy1.g ) - ( 0.65 * Fy0.b + 0.35 * Fy0.g ) );
-		vec2 gL = vec2( Fx1.a - Fx0.a, Fy1.a - Fy0.a ) * step( 0.2, F.r );
+		vec4 S = slopesAt( fieldSlopes, uv );
+		vec2 gB = S.xy;
+		vec2 gL = S.zw * step( 0.2, F.r );
 
 		vec3 N = normalize( vec3( -( gB * 7.5 + gL * 2.2 ) * relief, 1.0 ) );
 		// The effect's own hue at full value; white for black.
@@ -591,15 +604,20 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 	// Where the tube cannot reach, rimTube3 returns transparent black
 	// whatever its colours, and over( vec4( 0.0 ), r ) is r: the tint's
 	// gradient and input reads are made only where it can.
+	// The program built with FX_NO_RIM draws only the tiles of the output
+	// where the tile map found that the tube cannot reach (TileMap.cpp):
+	// there rim stays transparent black, as it does here.
 	vec4 rim = vec4( 0.0 );
-	if ( FX_NEEDED( rimTubeReaches( uv, edge, 0.35, 0.55 ) ) )
+#if !defined( FX_NO_RIM )
+	if ( FX_NEEDED( rimTubeReaches( uv, edge, FX_RIM_INSET, FX_RIM_LUMPY ) ) )
 	{
 		vec2 g = fieldGrad( uv, 2 );
 		vec2 inw = length( g ) > 1e-3 ? normalize( g ) * 0.015 : vec2( 0.0 );
 		vec4 s4 = srcPM( uv + inw );
 		vec3 tint = fx.a > 0.25 ? c : ( s4.a > 1e-3 ? s4.rgb / s4.a : vec3( 0.6 ) );
-		rim = rimTube3( uv, edge, tint * 0.3, tint * 1.15 + 0.05, vec3( 1.0 ), 0.9, 0.35, 0.55 );
+		rim = rimTube3( uv, edge, tint * 0.3, tint * 1.15 + 0.05, vec3( 1.0 ), 0.9, FX_RIM_INSET, FX_RIM_LUMPY );
 	}
+#endif
 	vec4 res = over( rim, r );
 
 	// A soft drop shadow and a tight contact shadow. The samples lie up and to

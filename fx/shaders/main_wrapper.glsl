@@ -54,7 +54,7 @@ void main()
 
 #if FX_MAKE_3D && !defined( FX_LEAN )
 	if ( Studio_3D > 0.001 )
-		fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * 0.6, Studio_3D * 0.7 );
+		fragColor = make3DPM( fragColor, uv0, Studio_3D * 0.9, Studio_3D * FX_RIM_EDGE, Studio_3D * 0.7 );
 #endif
 
 #if FX_MOTION_REVEAL && ( !defined( FX_LEAN ) || defined( FX_LEAN_KEEPS_REVEAL ) )

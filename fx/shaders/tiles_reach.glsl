@@ -13,6 +13,13 @@
 // read anywhere in the tile, moved by those boxes, can touch holds anything:
 // every read there finds no coverage and a field at or below its level (a
 // filtered read mixes texels, so it is never above the largest of them).
+//
+// The g channel marks, among those, the tiles where Studio 3D's rim tube can
+// be drawn: where the large blur read at some pixel of the tile (undisplaced,
+// as the look reads it) can lie strictly between rimLevels.x and rimLevels.y.
+// A filtered read lies between the smallest and the largest texel it mixes,
+// so a tile whose texels all lie outside that range has no rim. rimLevels
+// empty (x above y): no tile has one.
 uniform sampler2D cellTex;  // per 8 x 8 cell of the stage input: r 1 where it holds coverage
 uniform sampler2D fieldTex; // this frame's mask field
 uniform sampler2D fieldMax; // the largest b of each 4 x 4 block of field texels
@@ -24,6 +31,7 @@ uniform float effectLevel;  // large blur at or below which the effect draws not
 uniform vec4 lookBox;       // the looks' reads around a pixel, uv (empty: lowest above highest)
 uniform float lookLevel;    // large blur at or below which the looks draw nothing
 uniform float tileSize;     // pixels
+uniform vec2 rimLevels;     // large blur between which the rim tube can be drawn (empty: x above y)
 
 in vec2 uv;
 out vec4 fragColor;
@@ -69,6 +77,28 @@ bool FieldAbove( vec2 lo, vec2 hi, vec4 box, float level )
 	return false;
 }
 
+// Whether the large blur read at some pixel centre in [lo, hi] can lie
+// within rimLevels.
+bool RimReaches( vec2 lo, vec2 hi )
+{
+	if ( rimLevels.x > rimLevels.y )
+		return false;
+	ivec2 fieldSize = textureSize( fieldTex, 0 );
+	ivec4 f = Footprint( clamp( lo, 0.0, 1.0 ) * vec2( fieldSize ), clamp( hi, 0.0, 1.0 ) * vec2( fieldSize ), fieldSize );
+	if ( ( f.z - f.x + 1 ) * ( f.w - f.y + 1 ) > kMaxTexels )
+		return true;
+	float least = 1e30;
+	float most = -1e30;
+	for ( int y = f.y; y <= f.w; y++ )
+		for ( int x = f.x; x <= f.z; x++ )
+		{
+			float b = texelFetch( fieldTex, ivec2( x, y ), 0 ).b;
+			least = min( least, b );
+			most = max( most, b );
+		}
+	return most > rimLevels.x && least < rimLevels.y;
+}
+
 void main()
 {
 	// The tile's pixel centres in uv.
@@ -92,5 +122,5 @@ void main()
 		for ( int x = t.x / 8; x <= t.z / 8 && !drawn; x++ )
 			drawn = texelFetch( cellTex, min( ivec2( x, y ), cells - 1 ), 0 ).r > 0.5;
 
-	fragColor = vec4( drawn ? 1.0 : 0.0, 0.0, 0.0, 0.0 );
+	fragColor = vec4( drawn ? 1.0 : 0.0, drawn && RimReaches( lo, hi ) ? 1.0 : 0.0, 0.0, 0.0 );
 }

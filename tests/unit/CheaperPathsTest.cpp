@@ -76,6 +76,7 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
         const char* name;
         std::vector<std::pair<const char*, float>> settings;  // on top of the previous case's
         bool lean, tiles;                                      // the paths the cheap instance must take
+        bool rimSplit = false;                                 // Studio 3D split at its rim tube's reach
     };
     const Case cases[] = {
         {"defaults", {}, true, true},
@@ -88,9 +89,14 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
          true},
         {"five strokes spread wide", {{"Inner", 0.5f}, {"Strokes", 5.0f}, {"Spread", 1.0f}}, true, true},
         {"volume", {{"Volume_3D", 0.7f}}, false, true},
-        {"Studio 3D", {{"Volume_3D", 0.0f}, {"Studio_3D", 0.6f}}, false, true},
-        {"motion reveal", {{"Studio_3D", 0.0f}, {"Motion_Mode", 1.0f}, {"Inertia", 1.0f}}, true, true},
-        {"motion reveal with Studio 3D", {{"Studio_3D", 0.4f}}, false, true},
+        {"Studio 3D", {{"Volume_3D", 0.0f}, {"Studio_3D", 0.6f}}, false, true, true},
+        // The widest rim tube.
+        {"Studio 3D and volume at full", {{"Volume_3D", 1.0f}, {"Studio_3D", 1.0f}}, false, true, true},
+        {"motion reveal",
+         {{"Volume_3D", 0.0f}, {"Studio_3D", 0.0f}, {"Motion_Mode", 1.0f}, {"Inertia", 1.0f}},
+         true,
+         true},
+        {"motion reveal with Studio 3D", {{"Studio_3D", 0.4f}}, false, true, true},
         {"debris, sparks", {{"Studio_3D", 0.0f}, {"Motion_Mode", 0.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, true, true},
         {"debris, fragment at 50%", {{"Material", 2.0f}, {"Render_Scale", 3.0f}}, true, true},
         {"full frame", {{"Material", 0.0f}, {"Render_Scale", 0.0f}, {"Scope", 0.0f}}, true, false},
@@ -139,6 +145,7 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
         const auto view = cheap.fx().Inspect();
         EXPECT_EQ(view.lean, c.lean) << c.name;
         EXPECT_EQ(view.tiles, c.tiles) << c.name;
+        EXPECT_EQ(view.rimSplit, c.rimSplit) << c.name;
         EXPECT_FALSE(full->fx().Inspect().lean) << c.name;
         EXPECT_FALSE(full->fx().Inspect().tiles) << c.name;
     }

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fx/pipeline/ScratchPool.h"
+#include "plugin/FrameClock.h"
 #include "support/InProcessRig.h"
 
 namespace {
@@ -166,6 +167,53 @@ TEST_F(Pipeline, BigOutputsLowPassTheInertiaOncePerFrame) {
             }
         }
     }
+}
+
+// The field's slopes (for the volume looks) are written in one pass to both
+// of their targets, or one pass each where a driver will not take both on one
+// framebuffer: the same slopes and the same picture either way.
+TEST_F(Pipeline, FieldSlopesWrittenOneTargetAtATimeAreTheSame) {
+    // Both instances' clocks follow the frames, so their noise agrees.
+    struct DemoClock {
+        DemoClock() { vyr::FrameClock::SetDemoClockForTesting(1); }
+        ~DemoClock() { vyr::FrameClock::SetDemoClockForTesting(-1); }
+    } demoClock;
+    const int w = 160, h = 90;
+    InProcessRig both(w, h), one(w, h);
+    ASSERT_TRUE(both.ok() && one.ok());
+    one.fx().SlopesOneAtATimeForTesting(true);
+    vyrhost::InputTexture input(w, h);
+    vyrhost::Image figure = Solid(w, h, 0, 0, 0, 0);
+    for (int y = 10; y < 80; ++y)
+        for (int x = 50 + y / 4; x < 110; ++x) {
+            uint8_t* p = figure.at(x, y);
+            p[0] = uint8_t(60 + x);
+            p[1] = uint8_t(200 - y);
+            p[2] = 90;
+            p[3] = 255;
+        }
+    input.upload(figure);
+    for (InProcessRig* rig : {&both, &one}) {
+        rig->Set("Studio_3D", 1.0f);
+        rig->Set("Volume_3D", 1.0f);
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(both.Frame(input), FF_SUCCESS);
+        ASSERT_EQ(one.Frame(input), FF_SUCCESS);
+        const auto a = both.fx().Inspect(), b = one.fx().Inspect();
+        ASSERT_NE(a.fieldSlopes, 0u);
+        for (const auto& [ta, tb] : {std::pair{a.fieldSlopes, b.fieldSlopes}, std::pair{a.fieldMaskSlopes, b.fieldMaskSlopes}})
+            EXPECT_TRUE(ReadTexture(ta, a.fieldWidth + 2, a.fieldHeight + 2) ==
+                        ReadTexture(tb, b.fieldWidth + 2, b.fieldHeight + 2))
+                << "frame " << frame;
+        EXPECT_TRUE(both.output().read().rgba == one.output().read().rgba) << "frame " << frame;
+    }
+    // The slopes are not all zero: the figure's edges slope.
+    const auto s = ReadTexture(both.fx().Inspect().fieldMaskSlopes, both.fx().Inspect().fieldWidth + 2,
+                               both.fx().Inspect().fieldHeight + 2);
+    float most = 0.0f;
+    for (float v : s) most = std::max(most, std::fabs(v));
+    EXPECT_GT(most, 0.1f);
 }
 
 TEST_F(Pipeline, BeatClockCountsBarsWhenThePhaseWraps) {

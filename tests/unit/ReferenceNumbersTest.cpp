@@ -21,6 +21,7 @@
 #include "support/ShaderProbe.h"
 #include "support/TestEffect.h"
 #include "unit/DebrisTest.h"
+#include "vyr_glsl/field_slopes.h"
 #include "vyr_glsl/inertia_lowpass.h"
 
 namespace {
@@ -181,9 +182,39 @@ V4 RampInput(float u, float v) {
     return {cpu::Clamp(3.0f * (u - 0.2f), 0.0f, 1.0f), cpu::Clamp(3.0f * (v - 0.1f), 0.0f, 1.0f), 0.4f, 1.0f};
 }
 
+// The field's slopes as the pipeline makes them for the volume looks: the
+// slopes pass run over the field, for the dome and luma (mask 0) or the mask
+// (mask 1), one target at a time.
+cpu::Texture SlopesOf(const cpu::Texture& field, bool mask) {
+    vyrtest::PassProbe pass(kGlsl_field_slopes);
+    EXPECT_TRUE(pass.ok());
+    pass.Texture(0, "fieldTex", field.w, field.h, field.rgba);
+    pass.Uniform("maskFirst", mask ? 1.0f : 0.0f);
+    cpu::Texture slopes;
+    slopes.w = field.w + 2;
+    slopes.h = field.h + 2;
+    slopes.rgba = pass.Run(slopes.w, slopes.h);
+    return slopes;
+}
+
+// The looks' inputs bound where the main pass binds them, with the field's
+// slopes made from in.field.
+void BindLookInputs(ShaderProbe& probe, const cpu::LookInputs& in, const cpu::Texture& slopes,
+                    const cpu::Texture& maskSlopes) {
+    probe.BindTexture(0, "inputTexture", in.input->w, in.input->h, in.input->rgba, true);
+    probe.BindTexture(1, "maskField", in.field->w, in.field->h, in.field->rgba, true);
+    probe.BindTexture(2, "fieldSlopes", slopes.w, slopes.h, slopes.rgba, true);
+    probe.BindTexture(7, "fieldMaskSlopes", maskSlopes.w, maskSlopes.h, maskSlopes.rgba, true);
+    probe.BindTexture(5, "physField", in.phys->w, in.phys->h, in.phys->rgba, true);
+    probe.SetUniform("fieldTexel", in.fieldTexel.x, in.fieldTexel.y);
+    probe.SetUniform("resolution", in.resolution.x, in.resolution.y);
+    probe.SetUniform("time", in.time);
+}
+
 TEST(ReferenceNumbers, StudioLookFollowsItsFormulas) {
     VYR_REQUIRE_GL();
     const cpu::Texture field = cpu::Texture::Of(64, 36, BodyField);
+    const cpu::Texture slopes = SlopesOf(field, false), maskSlopes = SlopesOf(field, true);
     const cpu::Texture rampInput = cpu::Texture::Of(64, 36, RampInput);
     const cpu::Texture clearInput = cpu::Texture::Of(4, 4, [](float, float) { return V4{}; });
     cpu::LookInputs in;
@@ -275,12 +306,7 @@ vec4 probe( int i )
 }
 )");
         ASSERT_TRUE(probe.ok());
-        probe.BindTexture(0, "inputTexture", r.input->w, r.input->h, r.input->rgba, true);
-        probe.BindTexture(1, "maskField", field.w, field.h, field.rgba, true);
-        probe.BindTexture(5, "physField", 1, 1, phys.rgba, true);
-        probe.SetUniform("fieldTexel", in.fieldTexel.x, in.fieldTexel.y);
-        probe.SetUniform("resolution", in.resolution.x, in.resolution.y);
-        probe.SetUniform("time", in.time);
+        BindLookInputs(probe, in, slopes, maskSlopes);
         probe.SetUniform("at", r.uv.x, r.uv.y);
         probe.SetUniform("fxRG", r.fx.x, r.fx.y);
         probe.SetUniform("fxBA", r.fx.z, r.fx.w);
@@ -294,6 +320,57 @@ vec4 probe( int i )
         EXPECT_NEAR(got[2], want.z, kTol) << r.name << ", blue";
         EXPECT_NEAR(got[3], want.w, kTol) << r.name << ", alpha";
     }
+}
+
+// The volume looks read the field's slopes once where their formulas read
+// the field four times, two texels to either side: the same numbers, up to
+// the field's edges, where those four reads clamp one by one. A field that
+// varies right to its borders, read within half a texel of each edge and
+// corner (the slopes' margin texels), within the two texels where the reads
+// clamp, and inside.
+TEST(ReferenceNumbers, VolumeLooksReadTheSlopesAsTheirFourFieldReadsUpToTheEdges) {
+    VYR_REQUIRE_GL();
+    const cpu::Texture field = cpu::Texture::Of(64, 36, [](float u, float v) {
+        return V4{0.75f + 0.25f * std::sin(7.0f * u + 1.0f), 0.5f + 0.4f * std::cos(5.0f * v - 0.3f),
+                  0.5f + 0.45f * std::sin(4.0f * u) * std::cos(6.0f * v), 0.5f + 0.3f * std::sin(11.0f * u + 9.0f * v)};
+    });
+    const cpu::Texture slopes = SlopesOf(field, false), maskSlopes = SlopesOf(field, true);
+    const cpu::Texture input = cpu::Texture::Of(4, 4, [](float, float) { return V4{0.5f, 0.4f, 0.3f, 1.0f}; });
+    const cpu::Texture phys = cpu::Texture::Of(1, 1, [](float, float) { return V4{0.3f, -0.2f, 0, 0}; });
+    cpu::LookInputs in;
+    in.field = &field;
+    in.phys = &phys;
+    in.input = &input;
+    in.fieldTexel = {1.0f / 64.0f, 1.0f / 36.0f};
+
+    ShaderProbe probe(R"(
+uniform vec2 at;
+vec4 probe( int i )
+{
+	if ( i == 0 ) return vec4( vol3D( vec3( 0.6, 0.45, 0.3 ), at, 1.0 ), 1.0 );
+	// Relief and shadow; no rim tube (edge 0).
+	return make3DPM( vec4( 0.3, 0.45, 0.6, 0.75 ), at, 0.9, 0.0, 0.7 );
+}
+)");
+    ASSERT_TRUE(probe.ok());
+    // Half a texel is 0.0078 across and 0.0139 up; the reads clamp within two
+    // and a half texels of the edge (0.039 and 0.069).
+    const float edges[] = {0.002f, 0.006f, 0.02f, 0.05f, 0.5f, 0.95f, 0.98f, 0.994f, 0.999f};
+    constexpr float kTol = 2e-4f;
+    for (float u : edges)
+        for (float v : edges) {
+            BindLookInputs(probe, in, slopes, maskSlopes);
+            probe.SetUniform("at", u, v);
+            const std::vector<vyrtest::Vec4> got = probe.Run(2);
+            const V3 vol = cpu::Vol3D(in, {0.6f, 0.45f, 0.3f}, {u, v}, 1.0f);
+            const V4 studio = cpu::Make3DPM(in, {0.3f, 0.45f, 0.6f, 0.75f}, {u, v}, 0.9f, 0.0f, 0.7f);
+            const V4 want[2] = {{vol.x, vol.y, vol.z, 1.0f}, studio};
+            auto channel = [](V4 p, int c) { return c == 0 ? p.x : c == 1 ? p.y : c == 2 ? p.z : p.w; };
+            for (int i = 0; i < 2; ++i)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(got[i][c], channel(want[i], c), kTol)
+                        << (i == 0 ? "vol3D" : "make3DPM") << " at " << u << "," << v << ", channel " << c;
+        }
 }
 
 // ---------------------------------------------------------------- inertia

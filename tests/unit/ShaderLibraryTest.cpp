@@ -242,6 +242,9 @@ vec4 probe( int i )
 }
 )");
     probe.BindTexture(1, "maskField", 1, 1, Flat(1, 1, 1, 0.5f), true);
+    // A flat field's slopes are 0.
+    probe.BindTexture(2, "fieldSlopes", 1, 1, Flat(0, 0, 0, 0), true);
+    probe.BindTexture(7, "fieldMaskSlopes", 1, 1, Flat(0, 0, 0, 0), true);
     auto flat = Eval(probe, 5);
     EXPECT_VEC4_NEAR(flat[0], 0.9f, 0.4f, 0.1f, 1, 1e-5);
     EXPECT_VEC4_NEAR(flat[1], 0.9f, 0.4f, 0.1f, 1, 0);
@@ -256,6 +259,8 @@ vec4 probe( int i )
 }
 )");
     far.BindTexture(1, "maskField", 1, 1, Flat(0.01f, 0.0f, 0.0f, 0.3f), true);
+    far.BindTexture(2, "fieldSlopes", 1, 1, Flat(0, 0, 0, 0), true);
+    far.BindTexture(7, "fieldMaskSlopes", 1, 1, Flat(0, 0, 0, 0), true);
     EXPECT_VEC4_NEAR(Eval(far, 1)[0], 0.9f, 0.4f, 0.1f, 1, 1e-6);  // away from the person the look fades out
 }
 
