@@ -681,8 +681,9 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     set(a, "Volume_3D", 1.0f);
     event(a, "Volume_3D 1 (with Studio 3D)");
     set(a, "Studio_3D", 0.0f);
+    event(a, "Studio 3D off, Volume_3D kept");
     set(a, "Volume_3D", 0.0f);
-    event(a, "Studio 3D and Volume 3D off");
+    event(a, "Volume 3D off");
 
     // Settings a VJ changes less often in a show.
     set(a, "Edge_Smooth", 0.0f);
