@@ -367,7 +367,10 @@ vec4 slopesAt( sampler2D slopes, vec2 p )
 // (slopesAt); the weights are tuned to them, not to slopes per uv.
 
 // Straight colour col lit as a volume at uv, amt 0..1. A flat, fully covered
-// field gives back col, so the look only changes where there is shape.
+// field gives back col, so the look only changes where there is shape. It
+// reads the field's slopes, which the framework makes for the frames it
+// draws with the main program: an effect calls it where the lean program
+// leaves it out (!defined( FX_LEAN )), as Studio 3D is.
 vec3 vol3D( vec3 col, vec2 uv, float amt )
 {
 	if ( amt <= 0.001 )

@@ -99,7 +99,10 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
         {"motion reveal with Studio 3D", {{"Studio_3D", 0.4f}}, false, true, true},
         {"debris, sparks", {{"Studio_3D", 0.0f}, {"Motion_Mode", 0.0f}, {"Material", 9.0f}, {"Debris", 1.0f}}, true, true},
         {"debris, fragment at 50%", {{"Material", 2.0f}, {"Render_Scale", 3.0f}}, true, true},
-        {"full frame", {{"Material", 0.0f}, {"Render_Scale", 0.0f}, {"Scope", 0.0f}}, true, false},
+        // Studio 3D split into the debris capture and into the reduced target.
+        {"debris at 50% with Studio 3D", {{"Studio_3D", 1.0f}}, false, true, true},
+        {"Studio 3D at 50%", {{"Material", 0.0f}}, false, true, true},
+        {"full frame", {{"Studio_3D", 0.0f}, {"Render_Scale", 0.0f}, {"Scope", 0.0f}}, true, false},
     };
     const int w = 1920, h = 128;
     InProcessRig cheap(w, h);
