@@ -608,8 +608,9 @@ vec4 make3DPM( vec4 fx, vec2 uv, float relief, float edge, float shadow )
 	// whatever its colours, and over( vec4( 0.0 ), r ) is r: the tint's
 	// gradient and input reads are made only where it can.
 	// The program built with FX_NO_RIM draws only the tiles of the output
-	// where the tile map found that the tube cannot reach (TileMap.cpp):
-	// there rim stays transparent black, as it does here.
+	// where the tile map found that the tube the wrapper asks for (edge
+	// Studio_3D x FX_RIM_EDGE) cannot reach (TileMap.cpp): there rim stays
+	// transparent black, as it does here.
 	vec4 rim = vec4( 0.0 );
 #if !defined( FX_NO_RIM )
 	if ( FX_NEEDED( rimTubeReaches( uv, edge, FX_RIM_INSET, FX_RIM_LUMPY ) ) )
