@@ -118,7 +118,8 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
                                                                                                  : nullptr;
     // Tiles are skipped only where the depth test can turn them away.
     p.tiles = tilesPossible && offscreen && offscreen->HasDepth();
-    p.rimSplit = p.tiles && !p.lean && make3D && ParamValue("Studio_3D", 0.0f) > 0.001f &&
+    // Studio 3D's rim tube can be drawn (the tile map planned its levels).
+    p.rimSplit = p.tiles && tileReach_.rimLevels[0] <= tileReach_.rimLevels[1] &&
                  FeatureReady(vyr::Feature::kRimSplit);
     p.spans = p.tiles && !hostState_.HostBlends() &&
               (p.destination == vyr::MainDestination::kFullSize || p.destination == vyr::MainDestination::kLowRes);
