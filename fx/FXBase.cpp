@@ -109,6 +109,7 @@ void FXBase::Clean() {
 }
 
 void FXBase::ReleaseTargets() {
+    hostBorrow_.Release();
     vyr::ReleaseScratchTarget(fullSlot_);
     tileCells_.Release();
     tileMap_.Release();
@@ -207,7 +208,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     RunMainPass(f);
     group(vyr::diag::kPassBlit);
     if (f.destination == vyr::MainDestination::kLowRes) RunUpscale(f);
-    if (f.destination == vyr::MainDestination::kFullSize) RunCopyToHost(f);
+    if (f.destination == vyr::MainDestination::kFullSize && !f.borrowsHost) RunCopyToHost(f);
     group(vyr::diag::kPassDebris);
     if (f.destination == vyr::MainDestination::kDebris) RunDebris(f);
 
@@ -247,6 +248,7 @@ FXBase::Inspection FXBase::Inspect() {
     i.lean = last_.lean;
     i.tiles = last_.tiles;
     i.rimSplit = last_.rimSplit;
+    i.borrowsHost = last_.borrowsHost;
     i.destination = last_.destination;
     i.revealSitsOut = last_.revealSitsOut;
     i.frameDt = timeline_.frameDt;

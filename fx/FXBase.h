@@ -82,6 +82,7 @@ public:
         bool bigOutput, stabRan, historyRan;
         bool lean, tiles;  // drawn with the lean program; empty tiles skipped
         bool rimSplit;  // Studio 3D split at its rim tube's reach
+        bool borrowsHost;  // drawn straight into the host's colour buffer under the plugin's depth buffer
         vyr::MainDestination destination;
         bool revealSitsOut;  // the reveal was asked for and sat out (its program or targets not ready)
         float frameDt, beatClock, amin;
@@ -98,6 +99,9 @@ public:
     // Test seams: draw every tile with the effect's program; draw every
     // frame with the main program.
     void NeverSkipTilesForTesting(bool never) { neverSkipTiles_ = never; }
+    // Test seam: skipped tiles always drawn into the full-size target and
+    // copied, never straight into the host's colour buffer.
+    void NeverBorrowForTesting(bool never) { neverBorrow_ = never; }
     void NeverLeanForTesting(bool never) { neverLean_ = never; }
     // Test seam: make both stabilisation targets in the frame that needs a
     // pair of a new size, as doing all the work does.
@@ -198,6 +202,8 @@ private:
     // Whether the frame can skip empty tiles as far as the effect, the looks
     // and the programs go, with the tile map's targets made (TileMap.cpp).
     bool TilesPossible(const vyr::FramePlan& p);
+    // Attaches the host's colour buffer to hostBorrow_ (FramePlan::borrowsHost).
+    bool BorrowHostColour(const vyr::FramePlan& p);
     vyr::MainDestination ChooseDestination(vyr::FramePlan& p, bool tilesPossible);
 
     // Programs and features (fx/pipeline/Programs.cpp).
@@ -350,6 +356,11 @@ private:
     // A full-size target of the plugin's own for the main pass while tiles are
     // skipped, copied into the host's framebuffer afterwards.
     vyr::ScratchSlot fullSlot_;
+    // The host's colour buffer under the full-size target's depth buffer,
+    // where the driver takes the two together (FramePlan::borrowsHost);
+    // attached for the main pass only. neverBorrow_: always the copy.
+    vyr::gl::BorrowedFramebuffer hostBorrow_;
+    bool neverBorrow_ = false;
     vyr::gl::RenderTarget tileCells_, tileMap_;
     vyr::gl::RenderTarget tileSpans_;  // a texel per tile row: its span of tiles that can show something (RGBA32F)
     vyr::gl::RenderTarget tileFieldMax_;  // the largest large blur of each 4 x 4 block of field texels

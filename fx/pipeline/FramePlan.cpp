@@ -123,6 +123,9 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
                  FeatureReady(vyr::Feature::kRimSplit);
     p.spans = p.tiles && !hostState_.HostBlends() &&
               (p.destination == vyr::MainDestination::kFullSize || p.destination == vyr::MainDestination::kLowRes);
+    // Held only over a main pass (a frame that ended before its own left it).
+    hostBorrow_.Detach();
+    p.borrowsHost = p.spans && p.destination == vyr::MainDestination::kFullSize && BorrowHostColour(p);
     if (offscreen) {
         p.resolution[0] = float(p.renderWidth);
         p.resolution[1] = float(p.renderHeight);
@@ -177,6 +180,20 @@ bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
     p.stageWidth = w;
     p.stageHeight = h;
     return true;
+}
+
+bool FXBase::BorrowHostColour(const vyr::FramePlan& p) {
+    // The copy's texel for texel, without the copy: the main pass draws into
+    // the host's colour buffer itself, with the full-size target's depth
+    // buffer beside it. The copy's conditions hold (an 8-bit buffer, the
+    // viewport at its origin and of the render size, which the depth buffer
+    // has), and the host does not blend, so the skipped tiles are the
+    // transparent black its viewport is cleared to first, as the copy's are.
+    // Never the texture the frame reads its input from.
+    const vyr::gl::ColourAttachment& colour = hostState_.DrawColour();
+    if (neverBorrow_ || !fullSlot_.Target() || !fullSlot_.Target()->HasDepth()) return false;
+    if (colour.type == GL_TEXTURE && colour.name == p.input->Handle) return false;
+    return hostBorrow_.Attach(colour, fullSlot_.Target()->DepthBuffer());
 }
 
 bool FXBase::PrepareStageCopy(const vyr::FramePlan& p) {

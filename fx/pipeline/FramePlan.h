@@ -28,7 +28,7 @@ struct FrameOptions {
 enum class MainDestination {
     kHost,      // straight into the host's framebuffer, at its viewport
     kLowRes,    // a reduced-size target, upscaled into the host's framebuffer by the blit
-    kFullSize,  // a full-size target of the plugin's own (tiles skipped by its depth test), copied to the host
+    kFullSize,  // full size under the plugin's own depth buffer (tiles skipped by its depth test): see borrowsHost
     kDebris,    // the debris capture, composed with the pieces into the host's framebuffer
 };
 
@@ -82,6 +82,11 @@ struct FramePlan {
     // cleared to the transparent black the skipped tiles hold: where tiles
     // are skipped and the host does not blend.
     bool spans = false;
+    // With kFullSize and spans: the main pass draws straight into the host's
+    // own colour buffer, borrowed into a framebuffer of the plugin's beside
+    // the full-size target's depth buffer, and no copy follows. Otherwise it
+    // draws into the full-size target, copied into the host's framebuffer.
+    bool borrowsHost = false;
     // Features asked for this frame whose programs are not ready yet: each
     // sits out as if it were off (the reveal as revealSitsOut says, the
     // reduced scale drawn at full size, debris not drawn, the big output's

@@ -22,16 +22,34 @@ void HostGlState::Capture(unsigned units) {
     drawFbo_ = GLuint(draw);
     readFbo_ = GLuint(read);
     eightBit_ = false;
+    drawColour_ = gl::ColourAttachment();
     if (drawFbo_ != 0) {
-        GLint buffer = GL_NONE, red = 0, type = GL_NONE;
+        GLint buffer = GL_NONE, object = GL_NONE, red = 0, type = GL_NONE;
         glGetIntegerv(GL_DRAW_BUFFER0, &buffer);
-        if (buffer >= GL_COLOR_ATTACHMENT0 && buffer <= GL_COLOR_ATTACHMENT15) {
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GLenum(buffer),
-                                                  GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GLenum(buffer),
-                                                  GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &type);
+        const GLenum attachment = GLenum(buffer);
+        auto query = [attachment](GLenum what, GLint* value) {
+            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, what, value);
+        };
+        // Sizes and names are asked only of an attachment that holds
+        // something: of an empty one GL reports an error instead.
+        if (buffer >= GL_COLOR_ATTACHMENT0 && buffer <= GL_COLOR_ATTACHMENT15)
+            query(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &object);
+        if (object == GL_TEXTURE || object == GL_RENDERBUFFER) {
+            query(GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, &red);
+            query(GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE, &type);
         }
-        eightBit_ = red == 8 && type == GL_UNSIGNED_NORMALIZED;
+        // A multisampled buffer shades each pixel at other points than a
+        // single-sampled target of the plugin's own would: only a single-
+        // sampled one counts as taking the copy's values.
+        GLint samples = 0;
+        if (red == 8 && type == GL_UNSIGNED_NORMALIZED) glGetIntegerv(GL_SAMPLES, &samples);
+        eightBit_ = red == 8 && type == GL_UNSIGNED_NORMALIZED && samples == 0;
+        if (eightBit_) {
+            GLint name = 0, level = 0;
+            query(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+            if (object == GL_TEXTURE) query(GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
+            drawColour_ = gl::ColourAttachment{GLenum(object), GLuint(name), level};
+        }
     }
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc_);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask_);

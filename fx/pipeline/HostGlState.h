@@ -7,6 +7,7 @@
 // final draw, and gives everything back at the end.
 #pragma once
 
+#include "platform/gl/BorrowedFramebuffer.h"
 #include "platform/gl/Gl.h"
 
 namespace vyr {
@@ -35,10 +36,14 @@ public:
     // Whether the host had blending on: then every pixel of the output must
     // be drawn (a transparent pixel blended in is not a cleared one).
     bool HostBlends() const { return enabled_[kBlend] != GL_FALSE; }
-    // Whether the host draws into 8-bit unsigned normalised colour (an
-    // RGBA8 framebuffer object): a picture drawn into an RGBA8 target first
-    // and copied lands there with exactly the same values.
+    // Whether the host draws into 8-bit unsigned normalised colour, one
+    // sample per pixel (an RGBA8 framebuffer object): a picture drawn into an
+    // RGBA8 target first and copied lands there with exactly the same values.
     bool DrawsEightBit() const { return eightBit_; }
+    // What the host's framebuffer object has attached where it draws (its
+    // first draw buffer), found where it draws 8-bit colour; type GL_NONE
+    // otherwise.
+    const gl::ColourAttachment& DrawColour() const { return drawColour_; }
     // The depth test as the plugin's depth-culled passes use it: marking
     // (every fragment writes its depth), drawing where the marks lie at a
     // full-screen quad's depth (equal) or nearer (behind them: the quad's
@@ -68,6 +73,7 @@ private:
     // bindings are put back one by one.
     GLuint drawFbo_ = 0, readFbo_ = 0;
     bool eightBit_ = false;
+    gl::ColourAttachment drawColour_;
     GLint depthFunc_ = GL_LESS;
     GLboolean depthMask_ = GL_TRUE;
     GLuint samplers_[kUnits] = {};

@@ -1,7 +1,9 @@
 // The main pass: the effect's program over the whole output with every field
 // bound on its fixed unit (TextureUnits.h), drawn where the plan says: into
-// the host framebuffer, the full-size target that skips empty tiles, a
-// reduced-size target that is then upscaled, or the debris capture.
+// the host framebuffer, under the full-size target's depth buffer that skips
+// empty tiles (into the host's own colour buffer where it can be borrowed,
+// else into the full-size target, then copied), a reduced-size target that is
+// then upscaled, or the debris capture.
 #include "fx/FXBase.h"
 #include "fx/pipeline/TextureUnits.h"
 #include "platform/gl/ScopedBindings.h"
@@ -20,8 +22,17 @@ void FXBase::RunMainPass(Frame& f) {
     const bool offscreen = offscreenTarget != nullptr;
     if (offscreen) {
         // Cleared, but for the full-size target copied over the spans only:
-        // every texel the copy reads is drawn by this pass.
-        if (f.destination == vyr::MainDestination::kFullSize && f.spans)
+        // every texel the copy reads is drawn by this pass. The host's
+        // borrowed buffer is cleared over the viewport, as the copy clears
+        // it: a framebuffer is as large as its smallest attachment, and the
+        // depth buffer beside it has the viewport's size at its origin, so
+        // a clear without a scissor box (which drivers do at their fastest)
+        // clears the viewport and nothing else.
+        if (f.borrowsHost) {
+            static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            glBindFramebuffer(GL_FRAMEBUFFER, hostBorrow_.Fbo());
+            glClearBufferfv(GL_COLOR, 0, kTransparent);
+        } else if (f.destination == vyr::MainDestination::kFullSize && f.spans)
             glBindFramebuffer(GL_FRAMEBUFFER, offscreenTarget->Fbo());
         else
             offscreenTarget->ClearToTransparent();  // stays bound as the destination
@@ -107,5 +118,7 @@ void FXBase::RunMainPass(Frame& f) {
 
     vyr::gl::UnbindTextures(bound);
     glUseProgram(0);
+    // The host's buffer is not held past the pass.
+    if (f.borrowsHost) hostBorrow_.Detach();
     glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
 }

@@ -114,7 +114,12 @@ void FXBase::Rehearse() {
 
         // Clipped and untimed: no show frames. The formats after the first,
         // each with the looks that read the host's texture; then every look
-        // of every feature with the first.
+        // of every feature with the first. These never borrow the stand-in's
+        // colour buffer: the copy they draw instead is what a host whose
+        // buffer cannot be borrowed gets (the main pass's code is the same
+        // for an 8-bit buffer either way), and the last frame borrows it.
+        const bool neverBorrow = neverBorrow_;
+        neverBorrow_ = true;
         glViewport(0, 0, w, h);
         glScissor(0, 0, kClip, kClip);
         glEnable(GL_SCISSOR_TEST);
@@ -137,6 +142,7 @@ void FXBase::Rehearse() {
                 }
             }
         }
+        neverBorrow_ = neverBorrow;
         // Last, one whole frame of the defaults as the show's first will be:
         // the driver's rasterizer sizes its working memory for the whole
         // frame once.

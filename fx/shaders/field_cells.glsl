@@ -19,26 +19,32 @@ in vec2 uv;
 out vec4 fragColor;
 
 // The sign bit aside, a float is 0 only when all its bits are.
-bool nonZero( vec2 v )
+bool nonZero( vec4 v )
 {
-	uvec2 bits = floatBitsToUint( v ) & uvec2( 0x7FFFFFFFu );
-	return bits.x != 0u || bits.y != 0u;
+	uvec4 bits = floatBitsToUint( v ) & uvec4( 0x7FFFFFFFu );
+	return any( notEqual( bits, uvec4( 0u ) ) );
 }
 
+// Four texels at a time: a gather at the shared corner of a 2 x 2 block
+// (its lowest texel + 1, over the size) returns exactly those four texels'
+// channel, as four fetches would, and past the last row or column the
+// clamp-to-edge wrap of the plugin's targets returns the edge texel, as the
+// clamped fetch did.
 void main()
 {
-	ivec2 size = textureSize( fieldTex, 0 );
-	ivec2 first = ivec2( gl_FragCoord.xy ) * 8;
+	vec2 size = vec2( textureSize( fieldTex, 0 ) );
+	vec2 first = floor( gl_FragCoord.xy ) * 8.0;
 	bool found = false;
-	for ( int y = 0; y < 8; y++ )
+	for ( int y = 0; y < 4; y++ )
 	{
-		for ( int x = 0; x < 8; x++ )
+		for ( int x = 0; x < 4; x++ )
 		{
-			ivec2 p = min( first + ivec2( x, y ), size - 1 );
+			vec2 p = ( first + vec2( float( 2 * x + 1 ), float( 2 * y + 1 ) ) ) / size;
 #ifdef PHYSICS_SIGNAL
-			found = found || nonZero( texelFetch( fieldTex, p, 0 ).ga ) || nonZero( texelFetch( physVTex, p, 0 ).ba );
+			found = found || nonZero( textureGather( fieldTex, p, 1 ) ) || nonZero( textureGather( fieldTex, p, 3 ) )
+					|| nonZero( textureGather( physVTex, p, 2 ) ) || nonZero( textureGather( physVTex, p, 3 ) );
 #else
-			found = found || nonZero( texelFetch( fieldTex, p, 0 ).ra );
+			found = found || nonZero( textureGather( fieldTex, p, 0 ) ) || nonZero( textureGather( fieldTex, p, 3 ) );
 #endif
 		}
 	}

@@ -7,13 +7,16 @@ uniform sampler2D fieldTex; // this frame's mask field
 in vec2 uv;
 out vec4 fragColor;
 
+// Four texels at a time, as the tile cells read theirs (tiles_occupancy.glsl):
+// a gather at the shared corner of each 2 x 2 block returns exactly its four
+// texels, the edge texel past the last row or column.
 void main()
 {
-	ivec2 size = textureSize( fieldTex, 0 );
-	ivec2 first = ivec2( gl_FragCoord.xy ) * 4;
-	float most = 0.0;
-	for ( int y = 0; y < 4; y++ )
-		for ( int x = 0; x < 4; x++ )
-			most = max( most, texelFetch( fieldTex, min( first + ivec2( x, y ), size - 1 ), 0 ).b );
-	fragColor = vec4( most, 0.0, 0.0, 0.0 );
+	vec2 size = vec2( textureSize( fieldTex, 0 ) );
+	vec2 first = floor( gl_FragCoord.xy ) * 4.0;
+	vec4 most = vec4( 0.0 );
+	for ( int y = 0; y < 2; y++ )
+		for ( int x = 0; x < 2; x++ )
+			most = max( most, textureGather( fieldTex, ( first + vec2( float( 2 * x + 1 ), float( 2 * y + 1 ) ) ) / size, 2 ) );
+	fragColor = vec4( max( max( most.x, most.y ), max( most.z, most.w ) ), 0.0, 0.0, 0.0 );
 }

@@ -33,6 +33,7 @@ public:
 
     bool Exists() const { return fbo_ != 0; }
     bool HasDepth() const { return depth_ != 0; }
+    GLuint DepthBuffer() const { return depth_; }  // the renderbuffer, or 0
 
     // Test seams for what a healthy driver on this machine never does: make
     // the nth creation from now fail (0 the next one, -1 never), and fill

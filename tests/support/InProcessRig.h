@@ -17,7 +17,9 @@ namespace vyrtest {
 
 class InProcessRig {
 public:
-    InProcessRig(int width, int height) : host_(&DispatchHostRequest), fb_(width, height) {
+    InProcessRig(int width, int height,
+                 vyrhost::HostFramebuffer::Storage storage = vyrhost::HostFramebuffer::kTexture)
+        : host_(&DispatchHostRequest), fb_(width, height, storage) {
         host_.setTarget(fb_);
         instance_ = host_.instantiate(width, height);
         fx_ = instance_ ? dynamic_cast<FXBase*>(static_cast<CFFGLPlugin*>(instance_)) : nullptr;

@@ -57,9 +57,10 @@ vyrhost::Image Figure(int w, int h, int x0, int x1) {
 }
 
 // An instance that takes none of the cheaper paths.
-std::unique_ptr<InProcessRig> FullWorkRig(int w, int h) {
+std::unique_ptr<InProcessRig> FullWorkRig(int w, int h,
+                                          vyrhost::HostFramebuffer::Storage storage = vyrhost::HostFramebuffer::kTexture) {
     vyr::ShortcutsForTesting(false);  // the programs are built at instantiation
-    auto rig = std::make_unique<InProcessRig>(w, h);
+    auto rig = std::make_unique<InProcessRig>(w, h, storage);
     vyr::ShortcutsForTesting(true);
     if (!rig->ok()) return rig;
     rig->fx().NeverLeanForTesting(true);
@@ -149,8 +150,80 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
         EXPECT_EQ(view.lean, c.lean) << c.name;
         EXPECT_EQ(view.tiles, c.tiles) << c.name;
         EXPECT_EQ(view.rimSplit, c.rimSplit) << c.name;
+        // A texture of the host's, which does not blend: every full-size
+        // frame draws straight into it.
+        EXPECT_EQ(view.borrowsHost, view.destination == vyr::MainDestination::kFullSize) << c.name;
         EXPECT_FALSE(full->fx().Inspect().lean) << c.name;
         EXPECT_FALSE(full->fx().Inspect().tiles) << c.name;
+    }
+}
+
+// Where tiles are skipped, the main pass draws straight into the host's
+// colour buffer when the driver takes it beside the plugin's depth buffer,
+// and into a target of its own, copied, when not (a layer the attachment
+// would make layered). A multisampled buffer is drawn into directly, without
+// skipping tiles: a single-sampled target's copy would not give its values.
+// Every kind of buffer a host draws into gets the picture of doing all the
+// work into the same kind, also when the host swaps between two buffers from
+// frame to frame.
+TEST_F(CheaperPaths, EveryKindOfHostColourBufferGetsThePictureOfDoingAllTheWork) {
+    using Storage = vyrhost::HostFramebuffer::Storage;
+    struct Case {
+        Storage storage;
+        bool tiles;     // empty tiles skipped
+        bool borrowed;  // and drawn straight into it
+    };
+    const Case cases[] = {
+        {Storage::kTexture, true, true},        {Storage::kRenderbuffer, true, true},
+        {Storage::kMipLevel, true, true},       {Storage::kMultisampled, false, false},
+        {Storage::kArrayLayer, true, false},
+    };
+    const std::vector<std::vector<std::pair<const char*, float>>> looks = {
+        {}, {{"Studio_3D", 1.0f}, {"Volume_3D", 1.0f}}};
+    const int w = 160, h = 90;
+    vyrhost::InputTexture input(w, h);
+    for (const Case& c : cases) {
+        const std::string name = vyrhost::StorageName(c.storage);
+        InProcessRig cheap(w, h, c.storage);
+        ASSERT_TRUE(cheap.ok()) << name;
+        auto full = FullWorkRig(w, h, c.storage);
+        ASSERT_TRUE(full->ok()) << name;
+        // The second buffer of a host that swaps, for each instance.
+        vyrhost::HostFramebuffer cheapOther(w, h, c.storage), fullOther(w, h, c.storage);
+        int frame = 0;
+        for (const auto& look : looks) {
+            for (const auto& [param, value] : look) {
+                cheap.Set(param, value);
+                full->Set(param, value);
+            }
+            for (int i = 0; i < 4; ++i, ++frame) {
+                input.upload(Figure(w, h, 50 + 3 * frame, 90 + 3 * frame));
+                const bool swapped = frame % 2 == 1;
+                vyrhost::HostFramebuffer& a = swapped ? cheapOther : cheap.output();
+                vyrhost::HostFramebuffer& b = swapped ? fullOther : full->output();
+                cheap.host().setTarget(a);
+                full->host().setTarget(b);
+                // What the host held before shows wherever a pass leaves a
+                // pixel undrawn.
+                a.clear(0.2f, 0.4f, 0.6f, 1.0f);
+                b.clear(0.2f, 0.4f, 0.6f, 1.0f);
+                ASSERT_EQ(cheap.Frame(input), FF_SUCCESS) << name;
+                ASSERT_EQ(full->Frame(input), FF_SUCCESS) << name;
+                const auto pa = a.read(), pb = b.read();
+                size_t differing = 0, firstAt = 0;
+                for (size_t k = 0; k < pa.rgba.size(); ++k)
+                    if (pa.rgba[k] != pb.rgba[k] && differing++ == 0) firstAt = k / 4;
+                EXPECT_EQ(differing, 0u) << name << ", frame " << frame << ": first at " << firstAt % w << ","
+                                         << firstAt / w;
+                const auto view = cheap.fx().Inspect();
+                EXPECT_EQ(view.tiles, c.tiles) << name;
+                EXPECT_EQ(view.destination,
+                          c.tiles ? vyr::MainDestination::kFullSize : vyr::MainDestination::kHost) << name;
+                EXPECT_EQ(view.borrowsHost, c.borrowed) << name << ", frame " << frame;
+            }
+        }
+        cheap.host().setTarget(cheap.output());
+        full->host().setTarget(full->output());
     }
 }
 

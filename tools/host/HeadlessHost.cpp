@@ -261,19 +261,70 @@ FFGLTextureStruct InputTexture::record() const {
     return t;
 }
 
-HostFramebuffer::HostFramebuffer(int width, int height) : width_(width), height_(height) {
-    tex_ = MakeTexture(width, height);
+const char* StorageName(HostFramebuffer::Storage storage) {
+    switch (storage) {
+        case HostFramebuffer::kTexture: return "texture";
+        case HostFramebuffer::kRenderbuffer: return "renderbuffer";
+        case HostFramebuffer::kMipLevel: return "mip level 1";
+        case HostFramebuffer::kMultisampled: return "multisampled renderbuffer";
+        case HostFramebuffer::kArrayLayer: return "array layer 1";
+    }
+    return "?";
+}
+
+HostFramebuffer::HostFramebuffer(int width, int height, Storage storage)
+    : width_(width), height_(height), storage_(storage) {
     FramebufferBindingGuard guard;
+    GLint boundRenderbuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+    switch (storage) {
+        case kTexture:
+            tex_ = MakeTexture(width, height);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
+            break;
+        case kRenderbuffer:
+        case kMultisampled:
+            glGenRenderbuffers(1, &renderbuffer_);
+            glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
+            if (storage == kMultisampled)
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, width, height);
+            else
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer_);
+            break;
+        case kMipLevel: {
+            TextureBindingGuard textureGuard;
+            tex_ = MakeTexture(2 * width, 2 * height);
+            glBindTexture(GL_TEXTURE_2D, tex_);
+            glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 1);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 1);
+            break;
+        }
+        case kArrayLayer: {
+            GLint boundArray = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &boundArray);
+            glGenTextures(1, &tex_);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, tex_);
+            glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, width, height, 3, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, tex_, 0, 1);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, GLuint(boundArray));
+            break;
+        }
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(boundRenderbuffer));
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        std::fprintf(stderr, "vyrhost: host framebuffer %dx%d is incomplete\n", width, height);
+        std::fprintf(stderr, "vyrhost: host framebuffer %dx%d (%s) is incomplete\n", width, height,
+                     StorageName(storage));
 }
 
 HostFramebuffer::~HostFramebuffer() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (tex_) glDeleteTextures(1, &tex_);
+    if (renderbuffer_) glDeleteRenderbuffers(1, &renderbuffer_);
 }
 
 void HostFramebuffer::clear(float r, float g, float b, float a) {
@@ -286,22 +337,53 @@ void HostFramebuffer::clear(float r, float g, float b, float a) {
     glClearColor(previous[0], previous[1], previous[2], previous[3]);
 }
 
-Image HostFramebuffer::read() const {
+namespace {
+
+// Reads a framebuffer's colour; a multisampled one is resolved first, into a
+// single-sampled renderbuffer made for the read.
+void ReadColour(GLuint fbo, bool multisampled, int width, int height, GLenum type, void* out) {
     FramebufferBindingGuard guard;
+    GLuint resolved = 0, storage = 0;
+    if (multisampled) {
+        GLint boundRenderbuffer = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
+        glGenRenderbuffers(1, &storage);
+        glBindRenderbuffer(GL_RENDERBUFFER, storage);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(boundRenderbuffer));
+        glGenFramebuffers(1, &resolved);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, storage);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        fbo = resolved;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glReadPixels(0, 0, width, height, GL_RGBA, type, out);
+    if (resolved) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &resolved);
+        glDeleteRenderbuffers(1, &storage);
+    }
+}
+
+}  // namespace
+
+Image HostFramebuffer::read() const {
     Image img;
     img.width = width_;
     img.height = height_;
     img.rgba.assign(size_t(width_) * height_ * 4, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    ReadColour(fbo_, storage_ == kMultisampled, width_, height_, GL_UNSIGNED_BYTE, img.rgba.data());
     return img;
 }
 
 std::vector<float> HostFramebuffer::readFloat() const {
-    FramebufferBindingGuard guard;
     std::vector<float> out(size_t(width_) * height_ * 4, 0.f);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_FLOAT, out.data());
+    ReadColour(fbo_, storage_ == kMultisampled, width_, height_, GL_FLOAT, out.data());
     return out;
 }
 

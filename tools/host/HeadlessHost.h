@@ -112,7 +112,12 @@ private:
 // The host's output framebuffer (an RGBA8 FBO that stands for the host's own).
 class HostFramebuffer {
 public:
-    HostFramebuffer(int width, int height);
+    // What hosts attach as their colour buffer: a texture (most), a
+    // renderbuffer, the second mip level of a texture twice the size, a
+    // renderbuffer with 4 samples per pixel (read back resolved), or the
+    // second layer of a 2D array texture.
+    enum Storage { kTexture, kRenderbuffer, kMipLevel, kMultisampled, kArrayLayer };
+    HostFramebuffer(int width, int height, Storage storage = kTexture);
     ~HostFramebuffer();
     HostFramebuffer(const HostFramebuffer&) = delete;
     HostFramebuffer& operator=(const HostFramebuffer&) = delete;
@@ -127,8 +132,11 @@ public:
 
 private:
     int width_, height_;
-    unsigned fbo_ = 0, tex_ = 0;
+    Storage storage_;
+    unsigned fbo_ = 0, tex_ = 0, renderbuffer_ = 0;
 };
+
+const char* StorageName(HostFramebuffer::Storage storage);
 
 std::vector<std::string> TakeGlDebugMessages();
 
