@@ -530,9 +530,23 @@ VersusMeasurement Rig::MeasureVersus(int width, int height, const Config& config
     if (!r.before) return m;
     m.copyFloorMs = CopyFloorMs(width, height);
     r.UseScene(width, height);
+    // A new instance's first frames are cheaper than a show's: its body
+    // physics and spring start at rest and take about a second to carry the
+    // performer's motion, and until then the effect reads its picture
+    // undisplaced. New instances first play that second with the defaults,
+    // so that the first setting measured at a size meets them as every later
+    // one does.
+    const bool fresh = !r.plainInstance.ptr || !r.beforeInstance.ptr;
     r.EnsureInstance(r.plainInstance, *r.plain);
     r.EnsureInstance(r.beforeInstance, *r.before);
     if (!r.plainInstance.ptr || !r.beforeInstance.ptr) return m;
+    if (fresh) {
+        const int settle = 30;
+        for (int i = 0; i < settle; ++i) {
+            r.Step(r.plainInstance);
+            r.Step(r.beforeInstance);
+        }
+    }
     r.Apply(r.plainInstance, config);
     r.Apply(r.beforeInstance, config);
     for (int i = 0; i < warmup; ++i) {
