@@ -16,7 +16,9 @@
 //               and motion history; "fields" mask, motion, body physics and
 //               the big-output inertia pass; "hist", "pre", "state" memory
 //               passes; "main" the effect's program; "blit" the upscale or
-//               the copy to the host; "debris". Then the host's state back.
+//               the copy to the host (where the main pass could not draw
+//               into the host's own buffer); "debris". Then the host's state
+//               back.
 //
 // The programs and the features they serve are one table
 // (fx/pipeline/Programs.cpp); what one frame hands to the next is two values
@@ -354,7 +356,8 @@ private:
     bool skipEmptyTiles_ = false;
     bool neverSkipTiles_ = false;
     // A full-size target of the plugin's own for the main pass while tiles are
-    // skipped, copied into the host's framebuffer afterwards.
+    // skipped: its depth buffer always, its colour where the host's buffer
+    // cannot be borrowed (then copied into the host's framebuffer afterwards).
     vyr::ScratchSlot fullSlot_;
     // The host's colour buffer under the full-size target's depth buffer,
     // where the driver takes the two together (FramePlan::borrowsHost);

@@ -235,10 +235,11 @@ vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPoss
         }
         return vyr::MainDestination::kHost;
     }
-    // While empty tiles are skipped, a full-size target of our own stands in
-    // for the host's framebuffer (the depth test needs a depth buffer), copied
-    // texel for texel afterwards: only where that gives exactly the picture
-    // drawn straight into the host's framebuffer. That is into an 8-bit
+    // While empty tiles are skipped, the depth test needs a depth buffer: the
+    // full-size target's, beside the host's own colour buffer where it can be
+    // borrowed (BorrowHostColour), else beside the target's colour, copied
+    // texel for texel afterwards. Only where that gives exactly the picture
+    // drawn straight into the host's framebuffer: an 8-bit, single-sampled
     // framebuffer, with a viewport of exactly the render size at its origin
     // (elsewhere the rasterizer interpolates the quad from another corner,
     // which can change a value in its last bit).

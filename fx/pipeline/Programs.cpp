@@ -141,7 +141,8 @@ const std::vector<ProgramRow>& ProgramTable() {
          nullptr, {{"FX_NO_RIM", "1"}}, SplitsRim},
         // The copy to the host over the whole output, or over the spans of
         // tiles that can show something (the rest cleared) where the host
-        // does not blend.
+        // does not blend: where the main pass could not draw into the host's
+        // own buffer (FramePlan::borrowsHost).
         {ProgramId::kCopyToHost, Feature::kTiles, "vyr copy to host", Vertex::kPass, Fragment::kText, kGlsl_main_copy,
          {}, SkipsTiles},
         {ProgramId::kCopyToHostSpans, Feature::kTiles, "vyr copy to host (spans)", Vertex::kSpans, Fragment::kText,
@@ -165,8 +166,11 @@ constexpr bool kReadsHost = true;
 const std::vector<FeatureRow>& FeatureTable() {
     static const std::vector<FeatureRow> table = [] {
         std::vector<FeatureRow> t = {
-            // The defaults draw with the lean program into the full-size
-            // target, skipping tiles, and copy to the host; without
+            // The defaults draw with the lean program under the full-size
+            // target's depth, skipping tiles (the rehearsal's clipped frames
+            // into its colour, copied to the host, its last frame into the
+            // stand-in's own buffer: the main program's code is the same for
+            // both 8-bit targets); without
             // stabilisation every pass reads the host's texture when it is
             // RGBA8, the stage copy when not; "Full Frame" draws straight
             // into the host's framebuffer.
