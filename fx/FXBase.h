@@ -101,9 +101,6 @@ public:
     // Test seams: draw every tile with the effect's program; draw every
     // frame with the main program.
     void NeverSkipTilesForTesting(bool never) { neverSkipTiles_ = never; }
-    // Test seam: skipped tiles always drawn into the full-size target and
-    // copied, never straight into the host's colour buffer.
-    void NeverBorrowForTesting(bool never) { neverBorrow_ = never; }
     void NeverLeanForTesting(bool never) { neverLean_ = never; }
     // Test seam: make both stabilisation targets in the frame that needs a
     // pair of a new size, as doing all the work does.
@@ -361,7 +358,8 @@ private:
     vyr::ScratchSlot fullSlot_;
     // The host's colour buffer under the full-size target's depth buffer,
     // where the driver takes the two together (FramePlan::borrowsHost);
-    // attached for the main pass only. neverBorrow_: always the copy.
+    // attached for the main pass only. neverBorrow_: always the copy (the
+    // rehearsal's clipped frames).
     vyr::gl::BorrowedFramebuffer hostBorrow_;
     bool neverBorrow_ = false;
     vyr::gl::RenderTarget tileCells_, tileMap_;

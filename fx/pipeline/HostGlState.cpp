@@ -21,7 +21,6 @@ void HostGlState::Capture(unsigned units) {
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     drawFbo_ = GLuint(draw);
     readFbo_ = GLuint(read);
-    eightBit_ = false;
     drawColour_ = gl::ColourAttachment();
     if (drawFbo_ != 0) {
         GLint buffer = GL_NONE, object = GL_NONE, red = 0, type = GL_NONE;
@@ -43,8 +42,7 @@ void HostGlState::Capture(unsigned units) {
         // sampled one counts as taking the copy's values.
         GLint samples = 0;
         if (red == 8 && type == GL_UNSIGNED_NORMALIZED) glGetIntegerv(GL_SAMPLES, &samples);
-        eightBit_ = red == 8 && type == GL_UNSIGNED_NORMALIZED && samples == 0;
-        if (eightBit_) {
+        if (red == 8 && type == GL_UNSIGNED_NORMALIZED && samples == 0) {
             GLint name = 0, level = 0;
             query(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
             if (object == GL_TEXTURE) query(GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);

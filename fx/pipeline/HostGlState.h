@@ -39,10 +39,10 @@ public:
     // Whether the host draws into 8-bit unsigned normalised colour, one
     // sample per pixel (an RGBA8 framebuffer object): a picture drawn into an
     // RGBA8 target first and copied lands there with exactly the same values.
-    bool DrawsEightBit() const { return eightBit_; }
+    bool DrawsEightBit() const { return drawColour_.type != GL_NONE; }
     // What the host's framebuffer object has attached where it draws (its
-    // first draw buffer), found where it draws 8-bit colour; type GL_NONE
-    // otherwise.
+    // first draw buffer), found where it draws 8-bit colour as above; type
+    // GL_NONE otherwise.
     const gl::ColourAttachment& DrawColour() const { return drawColour_; }
     // The depth test as the plugin's depth-culled passes use it: marking
     // (every fragment writes its depth), drawing where the marks lie at a
@@ -72,7 +72,6 @@ private:
     // Passes bind their targets for drawing and reading alike; the host's two
     // bindings are put back one by one.
     GLuint drawFbo_ = 0, readFbo_ = 0;
-    bool eightBit_ = false;
     gl::ColourAttachment drawColour_;
     GLint depthFunc_ = GL_LESS;
     GLboolean depthMask_ = GL_TRUE;

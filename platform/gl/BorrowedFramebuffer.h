@@ -39,7 +39,6 @@ public:
     bool Attach(const ColourAttachment& colour, GLuint depthRenderbuffer);
     void Detach();
     void Release();
-    bool Attached() const { return attached_; }
     GLuint Fbo() const { return fbo_; }
 
 private:

@@ -185,6 +185,19 @@ GLuint MakeTexture(int width, int height, InputKind kind = {}) {
     return tex;
 }
 
+// An RGBA8 renderbuffer, with this many samples per pixel (0: one); the
+// renderbuffer binding is left as it was.
+GLuint MakeRenderbuffer(int width, int height, int samples) {
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(bound));
+    return renderbuffer;
+}
+
 std::string Lower(const std::string& text) {
     std::string s = text;
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -275,8 +288,6 @@ const char* StorageName(HostFramebuffer::Storage storage) {
 HostFramebuffer::HostFramebuffer(int width, int height, Storage storage)
     : width_(width), height_(height), storage_(storage) {
     FramebufferBindingGuard guard;
-    GLint boundRenderbuffer = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     switch (storage) {
@@ -286,12 +297,7 @@ HostFramebuffer::HostFramebuffer(int width, int height, Storage storage)
             break;
         case kRenderbuffer:
         case kMultisampled:
-            glGenRenderbuffers(1, &renderbuffer_);
-            glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
-            if (storage == kMultisampled)
-                glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, width, height);
-            else
-                glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            renderbuffer_ = MakeRenderbuffer(width, height, storage == kMultisampled ? 4 : 0);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer_);
             break;
         case kMipLevel: {
@@ -315,7 +321,6 @@ HostFramebuffer::HostFramebuffer(int width, int height, Storage storage)
             break;
         }
     }
-    glBindRenderbuffer(GL_RENDERBUFFER, GLuint(boundRenderbuffer));
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         std::fprintf(stderr, "vyrhost: host framebuffer %dx%d (%s) is incomplete\n", width, height,
                      StorageName(storage));
@@ -345,12 +350,7 @@ void ReadColour(GLuint fbo, bool multisampled, int width, int height, GLenum typ
     FramebufferBindingGuard guard;
     GLuint resolved = 0, storage = 0;
     if (multisampled) {
-        GLint boundRenderbuffer = 0;
-        glGetIntegerv(GL_RENDERBUFFER_BINDING, &boundRenderbuffer);
-        glGenRenderbuffers(1, &storage);
-        glBindRenderbuffer(GL_RENDERBUFFER, storage);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        glBindRenderbuffer(GL_RENDERBUFFER, GLuint(boundRenderbuffer));
+        storage = MakeRenderbuffer(width, height, 0);
         glGenFramebuffers(1, &resolved);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, storage);
