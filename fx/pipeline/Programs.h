@@ -54,6 +54,8 @@ enum class ProgramId : int {
     kTileFieldMax,
     kTileReach,
     kTileSpans,
+    kStabiliseCellSpans,
+    kStabiliseOverSpans,
     kRimDepth,
     kMainNoRim,
     kCopyToHost,
@@ -81,6 +83,9 @@ struct Look {
     // Drawn with the main program where the lean one would do: as an
     // effect's own look that the lean program leaves out draws it.
     bool main = false;
+    // Frames drawn in a row: a path that needs the frame before (the
+    // stabilisation over the cells its history holds) shows in the second.
+    int frames = 1;
 };
 
 struct FeatureRow {

@@ -15,6 +15,13 @@ constexpr int kTileSize = 16;
 // Tiles along a side of so many pixels (the last one may be cut short).
 constexpr int TileCount(int pixels) { return pixels > 0 ? (pixels + kTileSize - 1) / kTileSize : 0; }
 
+// The cells in which tiles_occupancy.glsl finds coverage: so many texels of
+// the input it reads per side. The tile map's first step finds them in the
+// stage input, the stabilisation's in the host's input (same grid at the
+// same size).
+constexpr int kCellSize = 8;
+constexpr int CellCount(int texels) { return texels > 0 ? (texels + kCellSize - 1) / kCellSize : 0; }
+
 // With the program current and its fxTileMap sampler set (unless every tile
 // is drawn): the tiles of a width x height output whose class is tileClass
 // (1 the tiles that draw, 0 the empty ones, -1 every tile).

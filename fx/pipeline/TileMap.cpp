@@ -47,8 +47,6 @@
 
 namespace {
 
-const int kCellSize = 8;  // texels of the stage input per cell side (tiles_occupancy.glsl)
-
 // The large blur strictly between levels[0] and levels[1] is where Studio 3D
 // at this value can draw its rim tube (rimTubeBand and rimTubeReaches in
 // common.glsl, with the tube's width, inset and lumpiness make3DPM gives it):
@@ -110,8 +108,7 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     tileReach_ = r;
 
     if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
-    return tileCells_.Ensure((p.stageWidth + kCellSize - 1) / kCellSize, (p.stageHeight + kCellSize - 1) / kCellSize,
-                             GL_RGBA8) &&
+    return tileCells_.Ensure(vyr::CellCount(p.stageWidth), vyr::CellCount(p.stageHeight), GL_RGBA8) &&
            tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8) &&
            tileSpans_.Ensure(1, vyr::TileCount(p.renderHeight), GL_RGBA32F) &&
            tileFieldMax_.Ensure((fieldWidth_ + 3) / 4, (fieldHeight_ + 3) / 4, GL_RGBA16F);
@@ -123,6 +120,9 @@ void FXBase::RunTileMap(Frame& f) {
         pass.Texture(0, "inputTexture", f.stageInput);
         pass.Draw();
     }
+    // The cells of the stabilisation's result, which the next frame's
+    // stabilisation reads as its history (Stabilisation.cpp).
+    carry_.stabCellsOf = f.stabRan && f.stageInput == stabPair_.Newest().Texture() ? f.stageInput : 0;
     {
         auto pass = Pass(tileFieldMax_, Program(vyr::ProgramId::kTileFieldMax), f);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());

@@ -1,8 +1,9 @@
 // The cheaper ways a frame can be drawn (the lean program, skipping the
-// tiles where nothing can be drawn, the mask blur drawn only within reach of
-// the raw field's cells, the physics' flow window read only within reach of
-// a signal, the shader shortcuts, one debris program per piece
-// shape with its own tile lists) against an instance that does all
+// tiles where nothing can be drawn, the stabilisation drawn only over the
+// cells where its input or its history holds coverage, the mask blur drawn
+// only within reach of the raw field's cells, the physics' flow window read
+// only within reach of a signal, the shader shortcuts, one debris program
+// per piece shape with its own tile lists) against an instance that does all
 // the work as written: every output byte must be the same, frame after frame,
 // across the looks that switch those paths on and off.
 #include <gtest/gtest.h>
@@ -153,6 +154,10 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
         // A texture of the host's, which does not blend: every full-size
         // frame draws straight into it.
         EXPECT_EQ(view.borrowsHost, view.destination == vyr::MainDestination::kFullSize) << c.name;
+        // The frame before found the cells of what is now the stabilisation's
+        // history: where it has the input's size, it draws over its cells'
+        // spans.
+        EXPECT_EQ(view.stabSpans, view.tiles && view.stabRan && view.renderScale > 0.999) << c.name;
         EXPECT_FALSE(full->fx().Inspect().lean) << c.name;
         EXPECT_FALSE(full->fx().Inspect().tiles) << c.name;
     }
