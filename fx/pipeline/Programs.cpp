@@ -126,6 +126,10 @@ const std::vector<ProgramRow>& ProgramTable() {
          nullptr, {{"FX_LEAN", "1"}, {"FX_LEAN_KEEPS_REVEAL", "1"}}, MotionReveal},
         {ProgramId::kTileCells, Feature::kTiles, "vyr tile cells", Vertex::kPass, Fragment::kText, kGlsl_tiles_occupancy,
          {}, SkipsTiles},
+        // The same over the spans the stabilisation drew (its result is
+        // transparent black outside them).
+        {ProgramId::kTileCellsOverSpans, Feature::kTiles, "vyr tile cells (spans)", Vertex::kSpans, Fragment::kText,
+         kGlsl_tiles_occupancy, {}, SkipsTiles},
         {ProgramId::kTileFieldMax, Feature::kTiles, "vyr tile field blocks", Vertex::kPass, Fragment::kText,
          kGlsl_tiles_field_max, {}, SkipsTiles},
         {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", Vertex::kPass, Fragment::kText, kGlsl_tiles_reach, {},

@@ -51,6 +51,7 @@ enum class ProgramId : int {
     kLean,
     kLeanReveal,
     kTileCells,
+    kTileCellsOverSpans,
     kTileFieldMax,
     kTileReach,
     kTileSpans,

@@ -115,14 +115,27 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
 }
 
 void FXBase::RunTileMap(Frame& f) {
+    const bool stabilised = f.stabRan && f.stageInput == stabPair_.Newest().Texture();
     {
-        auto pass = Pass(tileCells_, Program(vyr::ProgramId::kTileCells), f);
+        // Where the stabilisation drew over its cells' spans, its result is
+        // transparent black outside them: only the cells within them are
+        // read, the others take the value the pass gives an empty cell.
+        const bool overSpans = stabilised && f.stabSpans;
+        vyr::gl::Shader& cells =
+            Program(overSpans ? vyr::ProgramId::kTileCellsOverSpans : vyr::ProgramId::kTileCells);
+        auto pass = Pass(tileCells_, cells, f);
         pass.Texture(0, "inputTexture", f.stageInput);
-        pass.Draw();
+        if (overSpans) {
+            static const GLfloat kEmptyCell[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            glClearBufferfv(GL_COLOR, 0, kEmptyCell);
+            DrawSpans(cells, stabSpans_.Texture(), 1, tileCells_.Width(), tileCells_.Height(), 0.0f, 0.0f);
+        } else {
+            pass.Draw();
+        }
     }
     // The cells of the stabilisation's result, which the next frame's
     // stabilisation reads as its history (Stabilisation.cpp).
-    carry_.stabCellsOf = f.stabRan && f.stageInput == stabPair_.Newest().Texture() ? f.stageInput : 0;
+    carry_.stabCellsOf = stabilised ? f.stageInput : 0;
     {
         auto pass = Pass(tileFieldMax_, Program(vyr::ProgramId::kTileFieldMax), f);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
