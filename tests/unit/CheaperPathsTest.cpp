@@ -233,27 +233,45 @@ TEST_F(CheaperPaths, EveryKindOfHostColourBufferGetsThePictureOfDoingAllTheWork)
 }
 
 // A new stabilisation pair is made over two frames (its first pass reads no
-// history instead of a cleared target). Every way a new pair comes about (an
-// input of another size, the stabilisation switched off and on, the reveal
-// arriving with a new size or while the second target is still to be made)
-// against making both at once: the same stabilised input and the same
-// picture, frame after frame. The faint band beside the figure is where the
-// pass takes its colour from the history.
+// history instead of a cleared target), and the pass draws over the spans of
+// the cells its input or its history holds where the frame before found the
+// history's cells. Every way a new pair comes about (an input of another
+// size, the stabilisation switched off and on, the reveal arriving with a new
+// size or while the second target is still to be made) and every way a frame
+// can leave no cells of the history (no tiles skipped, a reduced render
+// scale, an input in another format) against making both at once and
+// drawing everywhere: the same stabilised input and the same picture, frame
+// after frame. The faint band beside the figure is where the pass takes its
+// colour from the history.
 TEST_F(CheaperPaths, ANewStabilisationPairMadeOverTwoFramesGivesTheSamePicture) {
+    using Format = vyrhost::InputKind::Format;
     struct Step {
         const char* name;
         int inputW, inputH;                                     // a new size makes a new pair
         std::vector<std::pair<const char*, float>> settings;    // on top of the previous step's
+        // Whether the pass draws over its cells' spans in the step's first
+        // frame (the frame before found the cells of the history it reads)
+        // and in its last.
+        bool spansFirst, spansLast;
+        Format format = Format::kRgba8;
     };
     const Step steps[] = {
-        {"first frames", 160, 90, {}},
-        {"a larger input", 200, 120, {}},
-        {"stabilisation off", 200, 120, {{"Edge_Smooth", 0.0f}}},
-        {"stabilisation on again", 200, 120, {{"Edge_Smooth", 0.8f}}},
-        {"the reveal with a new size", 176, 99, {{"Motion_Mode", 1.0f}}},
-        {"the reveal off, the first size", 160, 90, {{"Motion_Mode", 0.0f}}},
-        {"a smaller input", 120, 80, {}},
-        {"the reveal in the pair's second frame", 120, 80, {{"Motion_Mode", 1.0f}}},
+        {"first frames", 160, 90, {}, false, true},
+        {"a larger input", 200, 120, {}, false, true},
+        {"stabilisation off", 200, 120, {{"Edge_Smooth", 0.0f}}, false, false},
+        {"stabilisation on again", 200, 120, {{"Edge_Smooth", 0.8f}}, false, true},
+        {"the reveal with a new size", 176, 99, {{"Motion_Mode", 1.0f}}, false, true},
+        {"the reveal off, the first size", 160, 90, {{"Motion_Mode", 0.0f}}, false, true},
+        // Beyond Studio_3D 1 no tiles are skipped and no cells are found.
+        {"no tiles skipped", 160, 90, {{"Studio_3D", 1.5f}}, true, false},
+        {"tiles skipped again", 160, 90, {{"Studio_3D", 0.5f}}, false, true},
+        {"a reduced render scale", 160, 90, {{"Render_Scale", 3.0f}}, false, false},
+        {"the full render scale again", 160, 90, {{"Render_Scale", 0.0f}}, false, true},
+        // Cells are found in the stabilisation's result whatever the input.
+        {"an RGBA16F input", 160, 90, {}, false, false, Format::kRgba16F},
+        {"an RGBA8 input again", 160, 90, {{"Studio_3D", 0.0f}}, true, true},
+        {"a smaller input", 120, 80, {}, false, true},
+        {"the reveal in the pair's second frame", 120, 80, {{"Motion_Mode", 1.0f}}, true, true},
     };
     const int w = 160, h = 90;
     InProcessRig cheap(w, h);
@@ -267,7 +285,9 @@ TEST_F(CheaperPaths, ANewStabilisationPairMadeOverTwoFramesGivesTheSamePicture) 
             cheap.Set(name, value);
             full->Set(name, value);
         }
-        vyrhost::InputTexture input(step.inputW, step.inputH);
+        vyrhost::InputKind kind;
+        kind.format = step.format;
+        vyrhost::InputTexture input(step.inputW, step.inputH, 0, 0, kind);
         // The last step's settings arrive in the second frame of its new pair.
         const bool late = &step == &steps[std::size(steps) - 1];
         for (int i = 0; i < 3; ++i, ++frame) {
@@ -299,6 +319,9 @@ TEST_F(CheaperPaths, ANewStabilisationPairMadeOverTwoFramesGivesTheSamePicture) 
             }
             EXPECT_TRUE(cheap.output().read().rgba == full->output().read().rgba)
                 << step.name << ", frame " << i << ": the pictures differ";
+            if (i == 0) EXPECT_EQ(fc.stabSpans, step.spansFirst) << step.name << ", first frame";
+            if (i == 2) EXPECT_EQ(fc.stabSpans, step.spansLast) << step.name << ", last frame";
+            EXPECT_FALSE(ff.stabSpans) << step.name;
         }
     }
 }
