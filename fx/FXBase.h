@@ -37,6 +37,7 @@
 #include "fx/pipeline/PassKit.h"
 #include "fx/pipeline/Programs.h"
 #include "fx/pipeline/ScratchPool.h"
+#include "fx/pipeline/TileGrid.h"
 #include "platform/ffglqs/Effect.h"
 #include "platform/gl/Sampler.h"
 
@@ -269,19 +270,22 @@ private:
     // over each row's span of tiles that can show something, of a width x
     // height output, each grown by the margin (uv).
     void DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV);
-    // The same over the spans of any grid of cells: spans a texel per row of
-    // cells (first cell, one past the last), cells of cellSize pixels.
-    void DrawSpans(vyr::gl::Shader& program, GLuint spans, int cellSize, int width, int height, float marginU,
-                   float marginV);
+    // The same over the spans of any grid of cells (TileGrid.h).
+    void DrawSpans(vyr::gl::Shader& program, GLuint spans, const vyr::SpanGrid& grid);
     // With a field-size target bound: depth on the field's spans, and the
     // depth test set to let only those through; program is made current again.
     void MarkFieldSpans(vyr::gl::Shader& program);
+    // With the raw field bound: its colour cleared, depth on the field texels
+    // that can read the stabilisation's cells' spans, and the depth test set
+    // to let only those through; program is made current again.
+    void MarkStageSpans(const Frame& f, vyr::gl::Shader& program);
     // With a target bound whose depth is cleared to 1: the depth of a quad
     // over the spans (a texel per row of cells of cellSize pixels), and the
     // depth test set to let only those through. Both marks above draw it;
     // the main pass's may give a program of its own, current with its other
     // inputs bound, that writes some of the spans nearer.
     void MarkSpans(GLuint spans, int cellSize, int width, int height, vyr::gl::Shader* program = nullptr);
+    void MarkSpans(GLuint spans, const vyr::SpanGrid& grid, vyr::gl::Shader* program = nullptr);
     // The host's viewport to transparent black (the frame's spans then draw
     // over it).
     void ClearHostViewport(const Frame& f);

@@ -55,7 +55,7 @@ void FXBase::RunStabilisation(Frame& f) {
             // there; drawn over the spans only.
             static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             glClearBufferfv(GL_COLOR, 0, kTransparent);
-            DrawSpans(program, stabSpans_.Texture(), vyr::kCellSize, stabWidth_, stabHeight_, 0.0f, 0.0f);
+            DrawSpans(program, stabSpans_.Texture(), vyr::CellGrid(vyr::kCellSize, stabWidth_, stabHeight_));
         } else {
             pass.Draw();
         }

@@ -22,6 +22,28 @@ constexpr int TileCount(int pixels) { return pixels > 0 ? (pixels + kTileSize - 
 constexpr int kCellSize = 8;
 constexpr int CellCount(int texels) { return texels > 0 ? (texels + kCellSize - 1) / kCellSize : 0; }
 
+// Rows of cells over an output, in its uv, for the passes drawn over a spans
+// texture (a texel per row of cells: the first cell and one past the last)
+// with spans_vertex.glsl as their vertex stage.
+struct SpanGrid {
+    int columns = 0, rows = 0;
+    float cellU = 0.0f, cellV = 0.0f;      // one cell's width and height in uv
+    float marginU = 0.0f, marginV = 0.0f;  // uv added to each side of a span
+};
+
+// The grid of cellSize-pixel cells over a width x height output.
+inline SpanGrid CellGrid(int cellSize, int width, int height, float marginU = 0.0f, float marginV = 0.0f) {
+    const int w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+    SpanGrid g;
+    g.columns = (w + cellSize - 1) / cellSize;
+    g.rows = height > 0 ? (h + cellSize - 1) / cellSize : 0;
+    g.cellU = float(cellSize) / float(w);
+    g.cellV = float(cellSize) / float(h);
+    g.marginU = marginU;
+    g.marginV = marginV;
+    return g;
+}
+
 // With the program current and its fxTileMap sampler set (unless every tile
 // is drawn): the tiles of a width x height output whose class is tileClass
 // (1 the tiles that draw, 0 the empty ones, -1 every tile).

@@ -128,7 +128,7 @@ void FXBase::RunTileMap(Frame& f) {
         if (overSpans) {
             static const GLfloat kEmptyCell[4] = {0.0f, 0.0f, 0.0f, 1.0f};
             glClearBufferfv(GL_COLOR, 0, kEmptyCell);
-            DrawSpans(cells, stabSpans_.Texture(), 1, tileCells_.Width(), tileCells_.Height(), 0.0f, 0.0f);
+            DrawSpans(cells, stabSpans_.Texture(), vyr::CellGrid(1, tileCells_.Width(), tileCells_.Height()));
         } else {
             pass.Draw();
         }
@@ -189,6 +189,10 @@ void FXBase::MarkDrawnTiles(Frame& f) {
 }
 
 void FXBase::MarkSpans(GLuint spans, int cellSize, int width, int height, vyr::gl::Shader* program) {
+    MarkSpans(spans, vyr::CellGrid(cellSize, width, height), program);
+}
+
+void FXBase::MarkSpans(GLuint spans, const vyr::SpanGrid& grid, vyr::gl::Shader* program) {
     // Depth only: the spans get the depth of a full-screen quad (or the one
     // the program gives them); the rest keeps the cleared 1.0 and fails the
     // equality test.
@@ -196,25 +200,21 @@ void FXBase::MarkSpans(GLuint spans, int cellSize, int width, int height, vyr::g
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     vyr::gl::Shader& depth = program ? *program : Program(vyr::ProgramId::kSpanDepth);
     glUseProgram(depth.GetGLID());
-    DrawSpans(depth, spans, cellSize, width, height, 0.0f, 0.0f);
+    DrawSpans(depth, spans, grid);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     hostState_.UseDepthEqual();
 }
 
 void FXBase::DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV) {
-    DrawSpans(program, tileSpans_.Texture(), vyr::kTileSize, width, height, marginU, marginV);
+    DrawSpans(program, tileSpans_.Texture(), vyr::CellGrid(vyr::kTileSize, width, height, marginU, marginV));
 }
 
-void FXBase::DrawSpans(vyr::gl::Shader& program, GLuint spans, int cellSize, int width, int height, float marginU,
-                       float marginV) {
-    const int columns = (std::max(1, width) + cellSize - 1) / cellSize;
-    const int rows = (std::max(1, height) + cellSize - 1) / cellSize;
+void FXBase::DrawSpans(vyr::gl::Shader& program, GLuint spans, const vyr::SpanGrid& grid) {
     program.SetSampler("fxTileSpans", int(vyr::kTileMapUnit));
-    program.Set("fxTileGrid", float(columns), float(rows), float(cellSize) / float(std::max(1, width)),
-                float(cellSize) / float(std::max(1, height)));
-    program.Set("fxSpanMargin", marginU, marginV);
+    program.Set("fxTileGrid", float(grid.columns), float(grid.rows), grid.cellU, grid.cellV);
+    program.Set("fxSpanMargin", grid.marginU, grid.marginV);
     vyr::gl::BindTexture(vyr::kTileMapUnit, spans);
-    Quad().DrawInstances(height > 0 ? rows : 0);
+    Quad().DrawInstances(grid.rows);
     vyr::gl::UnbindTexture(vyr::kTileMapUnit);
 }
 
