@@ -280,11 +280,10 @@ private:
     // to let only those through; program is made current again.
     void MarkStageSpans(const Frame& f, vyr::gl::Shader& program);
     // With a target bound whose depth is cleared to 1: the depth of a quad
-    // over the spans (a texel per row of cells of cellSize pixels), and the
-    // depth test set to let only those through. Both marks above draw it;
-    // the main pass's may give a program of its own, current with its other
-    // inputs bound, that writes some of the spans nearer.
-    void MarkSpans(GLuint spans, int cellSize, int width, int height, vyr::gl::Shader* program = nullptr);
+    // over the spans of the grid's rows of cells, and the depth test set to
+    // let only those through. The marks above draw it; the main pass's may
+    // give a program of its own, current with its other inputs bound, that
+    // writes some of the spans nearer.
     void MarkSpans(GLuint spans, const vyr::SpanGrid& grid, vyr::gl::Shader* program = nullptr);
     // The host's viewport to transparent black (the frame's spans then draw
     // over it).

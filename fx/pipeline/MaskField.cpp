@@ -119,6 +119,6 @@ void FXBase::MarkFieldSpans(vyr::gl::Shader& program) {
     static const GLfloat kFar = 1.0f;
     hostState_.UseDepthWrite();
     glClearBufferfv(GL_DEPTH, 0, &kFar);
-    MarkSpans(fieldSpans_.Texture(), vyr::kFieldCellSize, fieldWidth_, fieldHeight_);
+    MarkSpans(fieldSpans_.Texture(), vyr::CellGrid(vyr::kFieldCellSize, fieldWidth_, fieldHeight_));
     glUseProgram(program.GetGLID());
 }

@@ -115,17 +115,16 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
 }
 
 void FXBase::RunTileMap(Frame& f) {
-    const bool stabilised = f.stabRan && f.stageInput == stabPair_.Newest().Texture();
     {
-        // Where the stabilisation drew over its cells' spans, its result is
-        // transparent black outside them: only the cells within them are
-        // read, the others take the value the pass gives an empty cell.
-        const bool overSpans = stabilised && f.stabSpans;
+        // Where the stabilisation drew over its cells' spans, its result (the
+        // stage input) is transparent black outside them: only the cells
+        // within them are read, the others take the value the pass gives an
+        // empty cell.
         vyr::gl::Shader& cells =
-            Program(overSpans ? vyr::ProgramId::kTileCellsOverSpans : vyr::ProgramId::kTileCells);
+            Program(f.stabSpans ? vyr::ProgramId::kTileCellsOverSpans : vyr::ProgramId::kTileCells);
         auto pass = Pass(tileCells_, cells, f);
         pass.Texture(0, "inputTexture", f.stageInput);
-        if (overSpans) {
+        if (f.stabSpans) {
             static const GLfloat kEmptyCell[4] = {0.0f, 0.0f, 0.0f, 1.0f};
             glClearBufferfv(GL_COLOR, 0, kEmptyCell);
             DrawSpans(cells, stabSpans_.Texture(), vyr::CellGrid(1, tileCells_.Width(), tileCells_.Height()));
@@ -135,7 +134,7 @@ void FXBase::RunTileMap(Frame& f) {
     }
     // The cells of the stabilisation's result, which the next frame's
     // stabilisation reads as its history (Stabilisation.cpp).
-    carry_.stabCellsOf = stabilised ? f.stageInput : 0;
+    carry_.stabCellsOf = f.stabRan ? f.stageInput : 0;
     {
         auto pass = Pass(tileFieldMax_, Program(vyr::ProgramId::kTileFieldMax), f);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
@@ -176,7 +175,7 @@ void FXBase::MarkDrawnTiles(Frame& f) {
     // program without the tube meets with the equal test where the tube
     // cannot reach, and the main program behind the marks where it can.
     if (!f.rimSplit) {
-        MarkSpans(tileSpans_.Texture(), vyr::kTileSize, f.renderWidth, f.renderHeight);
+        MarkSpans(tileSpans_.Texture(), vyr::CellGrid(vyr::kTileSize, f.renderWidth, f.renderHeight));
         return;
     }
     vyr::gl::Shader& depth = Program(vyr::ProgramId::kRimDepth);
@@ -184,12 +183,8 @@ void FXBase::MarkDrawnTiles(Frame& f) {
     depth.SetSampler("tileMap", 0);
     depth.Set("tileSize", float(vyr::kTileSize));
     vyr::gl::BindTexture(0, tileMap_.Texture());
-    MarkSpans(tileSpans_.Texture(), vyr::kTileSize, f.renderWidth, f.renderHeight, &depth);
+    MarkSpans(tileSpans_.Texture(), vyr::CellGrid(vyr::kTileSize, f.renderWidth, f.renderHeight), &depth);
     vyr::gl::UnbindTexture(0);
-}
-
-void FXBase::MarkSpans(GLuint spans, int cellSize, int width, int height, vyr::gl::Shader* program) {
-    MarkSpans(spans, vyr::CellGrid(cellSize, width, height), program);
 }
 
 void FXBase::MarkSpans(GLuint spans, const vyr::SpanGrid& grid, vyr::gl::Shader* program) {
