@@ -15,6 +15,10 @@ BUILD_DIR=${BUILD_DIR:-build}
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 SAN_BUILD_DIR=${SAN_BUILD_DIR:-build-san}
 export BUILD_DIR
+# A test job per core. Every test draws with the same number of rasterizer
+# threads on any machine (VYR_TEST_ENV in CMakeLists.txt), so the load grows
+# with the jobs and no more, and no test depends on how many run beside it.
+jobs=$(nproc)
 
 # Each phase's time, so that a slow CI run shows where the minutes went.
 phase_start=$SECONDS
@@ -34,7 +38,7 @@ took "Windows build"
 
 if scripts/build.sh -DVYR_WINDOWS_DLL="$(realpath -m "$WIN_BUILD_DIR")/Vyr_Brush.dll"; then
   took "Linux build"
-  (cd "$BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("Linux suite")
+  (cd "$BUILD_DIR" && ctest --output-on-failure -j"$jobs") || failed+=("Linux suite")
   took "Linux suite"
 else
   failed+=("Linux build")
@@ -42,7 +46,7 @@ fi
 
 if BUILD_DIR=$SAN_BUILD_DIR scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVYR_FUZZ=ON; then
   took "sanitized build"
-  (cd "$SAN_BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("sanitized suite")
+  (cd "$SAN_BUILD_DIR" && ctest --output-on-failure -j"$jobs") || failed+=("sanitized suite")
   took "sanitized suite"
 else
   failed+=("sanitized build")
@@ -52,7 +56,7 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "scripts/test.sh: failed so far: ${failed[*]}" >&2
 fi
 if [ $win_built -eq 1 ]; then
-  (cd "$WIN_BUILD_DIR" && ctest --output-on-failure -j2) || failed+=("Windows suite")
+  (cd "$WIN_BUILD_DIR" && ctest --output-on-failure -j"$jobs") || failed+=("Windows suite")
   took "Windows suite"
 fi
 [ ${#failed[@]} -eq 0 ]

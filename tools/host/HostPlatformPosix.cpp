@@ -5,12 +5,25 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
+
+// A build whose leaks are checked when the process exits (AddressSanitizer's
+// leak checker, which gcc and clang announce differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define VYR_LEAKS_CHECKED_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYR_LEAKS_CHECKED_AT_EXIT 1
+#endif
+#endif
 
 namespace vyrhost {
 namespace platform {
@@ -60,12 +73,54 @@ std::string EglErrorText(EGLint code) {
     }
 }
 
+// The shared objects mapped into the process, by the names they were loaded by.
+std::set<std::string> LoadedModules() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// The GL driver keeps blocks for the life of the process, some of them
+// reachable only from its own globals, and eglTerminate unloads it: a leak
+// check at exit would then find those blocks unreachable, allocated from a
+// module that is no longer there to be named. Where leaks are checked at
+// exit, every module the display loaded stays mapped until then, so its
+// globals still reach what it keeps and anything it really loses is named by
+// its module (SanitizerDefaults.cpp). A real host never unloads its driver
+// either; other builds leave the driver's lifetime to EGL.
+class DriverResidency {
+public:
+    void Before() {
+#if VYR_LEAKS_CHECKED_AT_EXIT
+        before_ = LoadedModules();
+#endif
+    }
+    void After() {
+#if VYR_LEAKS_CHECKED_AT_EXIT
+        for (const std::string& name : LoadedModules())
+            if (!before_.count(name)) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        before_.clear();
+#endif
+    }
+
+private:
+    std::set<std::string> before_;
+};
+
 // Called with g_displayMutex held.
 EGLDisplay AcquireDisplay(std::string& error) {
     if (g_display != EGL_NO_DISPLAY) {
         ++g_liveContexts;
         return g_display;
     }
+    DriverResidency residency;
+    residency.Before();
     EGLDisplay dpy = EGL_NO_DISPLAY;
     const char* clientExt = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (HasExtension(clientExt, "EGL_MESA_platform_surfaceless")) {
@@ -80,7 +135,9 @@ EGLDisplay AcquireDisplay(std::string& error) {
         return EGL_NO_DISPLAY;
     }
     EGLint major = 0, minor = 0;
-    if (!eglInitialize(dpy, &major, &minor)) {
+    const bool initialised = eglInitialize(dpy, &major, &minor) == EGL_TRUE;
+    residency.After();
+    if (!initialised) {
         error = "eglInitialize failed (" + EglErrorText(eglGetError()) + ")";
         return EGL_NO_DISPLAY;
     }

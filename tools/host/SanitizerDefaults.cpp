@@ -1,8 +1,14 @@
 // Default options of the sanitizer runtimes for every program of a sanitized
 // build (tests, tools, fuzzer), so a plain run reports the way CI does.
-// Mesa's OpenGL driver keeps some allocations until the process ends; the
-// GL dispatch library allocates them from stubs it generates at run time,
-// which have no module or symbol name, so they are known by their calloc.
+//
+// Leaks are reported for every module but Mesa's OpenGL driver, which keeps
+// some allocations for the life of the process. The headless host keeps the
+// driver's modules mapped until the leak check at exit (HostPlatformPosix.cpp),
+// so that what the driver keeps stays reachable from its globals and what it
+// loses is named by its module, whichever allocator it called. Nothing here
+// names an allocator, a runtime or a module of the project's own: a leak of
+// the plugin, the host, the render command or the fuzzer is always reported
+// (tests/leaks proves it).
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
 
@@ -12,11 +18,9 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libEGL_mesa\n"
-           "leak:libGLX_mesa\n"
            "leak:libgallium\n"
            "leak:swrast_dri\n"
            "leak:libLLVM\n"
            "leak:libglapi\n"
-           "leak:libGLdispatch\n"
-           "leak:__interceptor_calloc\n";
+           "leak:libGLdispatch\n";
 }
