@@ -37,6 +37,7 @@ struct GlTally {
     uint64_t waits = 0;          // calls that wait for the GPU to finish
     uint64_t stateQueries = 0;   // glGet*/glIs*: a round trip on a threaded driver
     double glMs = 0;             // wall time inside the counted calls
+    uint64_t scenes = 0;         // runs of draws and clears into one framebuffer
     std::vector<uint64_t> perEntry;  // by entry index, see GlEntryName()
 };
 GlTally GlCounts();

@@ -26,7 +26,32 @@ namespace vyrbench {
 
 thread_local int t_gate = kGateOff;
 
-void SetGate(Gate gate) { t_gate = gate; }
+namespace {
+// Scenes: runs of draws and clears into one framebuffer. llvmpipe bins each
+// such run and wakes every rasterizer thread for it; a GPU drains and sets up
+// per dependent pass. The draw framebuffer is followed through every bind
+// (the host's too, gate or not); a counted draw or clear into another one
+// than the last starts a scene. Opening the gate starts afresh.
+GLuint g_drawFbo = 0;
+constexpr GLuint kNoScene = ~GLuint(0);
+GLuint g_sceneFbo = kNoScene;
+uint64_t g_scenes = 0;
+
+template <typename Target, typename Fbo>
+void OnBindFramebuffer(Target target, Fbo fbo) {
+    if (GLenum(target) == GL_FRAMEBUFFER || GLenum(target) == GL_DRAW_FRAMEBUFFER) g_drawFbo = GLuint(fbo);
+}
+void OnDrawOrClear() {
+    if (g_sceneFbo == g_drawFbo) return;
+    g_sceneFbo = g_drawFbo;
+    ++g_scenes;
+}
+}  // namespace
+
+void SetGate(Gate gate) {
+    if (gate != kGateOff && t_gate == kGateOff) g_sceneFbo = kNoScene;
+    t_gate = gate;
+}
 
 namespace {
 
@@ -40,9 +65,11 @@ enum class Kind {
 };
 
 // Calls the pass-timer capture and the draw profiler below need to see.
-enum class Watch { None, GenQueries, QueryResult64, UseProgram, ClearBuffer, Draw };
+enum class Watch { None, GenQueries, QueryResult64, UseProgram, ClearBuffer, Draw, BindFramebuffer, Blit };
 constexpr Watch WatchOf(std::string_view n) {
     if (n == "GenQueries") return Watch::GenQueries;
+    if (n == "BindFramebuffer") return Watch::BindFramebuffer;
+    if (n == "BlitFramebuffer") return Watch::Blit;
     if (n.substr(0, 10) == "DrawArrays" || n.substr(0, 12) == "DrawElements") return Watch::Draw;
     if (n == "GetQueryObjectui64v") return Watch::QueryResult64;
     if (n == "UseProgram") return Watch::UseProgram;
@@ -290,8 +317,15 @@ struct GlewTrampoline<Id, R(GLAPIENTRY*)(A...)> {
             }
         }
         const auto real = reinterpret_cast<R(GLAPIENTRY*)(A...)>(g_glewReal[Id]);
+        if constexpr (kWatches[Id] == Watch::Draw || kWatches[Id] == Watch::ClearBuffer ||
+                      kWatches[Id] == Watch::Blit) {
+            if (t_gate) OnDrawOrClear();
+        }
         if constexpr (kWatches[Id] == Watch::UseProgram) {
             if (t_gate) g_program = GLuint(a...);
+            real(a...);
+        } else if constexpr (kWatches[Id] == Watch::BindFramebuffer) {
+            OnBindFramebuffer(a...);
             real(a...);
         } else if constexpr (kWatches[Id] == Watch::ClearBuffer) {
             if (t_gate && g_profile)
@@ -372,6 +406,7 @@ GlTally GlCounts() {
     t.stateQueries -= g_queryWaits;
     t.waits += g_queryWaits;
     t.glMs = double(g_glNanos) / 1e6;
+    t.scenes = g_scenes;
     return t;
 }
 
@@ -382,6 +417,7 @@ GlTally operator-(const GlTally& a, const GlTally& b) {
     d.waits = a.waits - b.waits;
     d.stateQueries = a.stateQueries - b.stateQueries;
     d.glMs = a.glMs - b.glMs;
+    d.scenes = a.scenes - b.scenes;
     d.perEntry.resize(a.perEntry.size());
     for (size_t i = 0; i < a.perEntry.size(); ++i)
         d.perEntry[i] = a.perEntry[i] - (i < b.perEntry.size() ? b.perEntry[i] : 0);
@@ -429,6 +465,7 @@ constexpr bool IsProfiledCall(std::string_view n) { return n == "glDrawArrays" |
         const vyrbench::CallTimer timer;                                                                  \
         if (vyrbench::t_gate) {                                                                           \
             ++vyrbench::g_calls[vyrbench::kGlewCount + vyrbench::k11_##name];                             \
+            if constexpr (vyrbench::IsProfiledCall(#name)) vyrbench::OnDrawOrClear();                     \
             if constexpr (vyrbench::IsProfiledCall(#name)) {                                            \
                 if (vyrbench::g_profile) {                                                                \
                     const GLuint program = std::string_view(#name) == "glClear" ? 0 : vyrbench::g_program; \

@@ -422,6 +422,7 @@ FrameMeasurement Rig::MeasureFrames(int width, int height, const Config& config,
     m.lookups = double(gl.lookups) / n;
     m.waits = double(gl.waits) / n;
     m.stateQueries = double(gl.stateQueries) / n;
+    m.scenes = double(gl.scenes) / n;
     for (uint64_t c : gl.perEntry) m.perEntry.push_back(double(c) / n);
     m.cxxNew = double(al.cxxNew) / n;
     m.mallocs = double(al.mallocs) / n;

@@ -57,6 +57,7 @@ struct FrameMeasurement {
     double ownMs = 0;                // cpuMs without the OpenGL calls: the plugin's own code
     // Per frame:
     double glCalls = 0, lookups = 0, waits = 0, stateQueries = 0;
+    double scenes = 0;  // runs of draws and clears into one framebuffer (Counting.h)
     double cxxNew = 0, mallocs = 0, pluginAllocs = 0, driverAllocs = 0;
     int framesWithPluginAllocs = 0;
     std::vector<double> perEntry;    // GL calls per frame, by entry (GlEntryName)

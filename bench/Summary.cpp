@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace vyrbench {
@@ -148,6 +149,27 @@ std::string Summary(const Rig& rig, const std::vector<VersusGoal>& goals, const 
               << " | " << Fmt("%.2f", m.lookups) << " | " << Fmt("%.2f", m.waits) << " | "
               << Fmt("%.0f", m.stateQueries) << " | " << Fmt("%.2f", m.pluginAllocs) << " | "
               << m.framesWithPluginAllocs << " of " << m.frames << " | " << Fmt("%.1f", m.driverAllocs) << " |\n";
+        o << "\n";
+
+        o << "Scenes: runs of draws and clears into one framebuffer, each of which llvmpipe bins and hands to "
+             "all of its rasterizer threads (a GPU: a dependent pass); then the calls that make them.\n\n";
+        o << "| size | setting | scenes | framebuffer binds | program binds | draws | clears |\n"
+             "|---|---|--:|--:|--:|--:|--:|\n";
+        for (const FrameMeasurement& m : frames) {
+            auto calls = [&m](bool (*which)(std::string_view)) {
+                double n = 0;
+                for (size_t i = 0; i < m.perEntry.size(); ++i)
+                    if (which(GlEntryName(i))) n += m.perEntry[i];
+                return n;
+            };
+            const double binds = calls([](std::string_view e) { return e == "glBindFramebuffer"; });
+            const double programs = calls([](std::string_view e) { return e == "glUseProgram"; });
+            const double draws = calls([](std::string_view e) { return e.substr(0, 6) == "glDraw" && e != "glDrawBuffer" && e != "glDrawBuffers"; });
+            const double clears = calls([](std::string_view e) { return e == "glClear" || e.substr(0, 13) == "glClearBuffer"; });
+            o << "| " << SizeName(m.width, m.height) << " | " << m.config << " | " << Fmt("%.1f", m.scenes) << " | "
+              << Fmt("%.1f", binds) << " | " << Fmt("%.1f", programs) << " | " << Fmt("%.1f", draws) << " | "
+              << Fmt("%.1f", clears) << " |\n";
+        }
         o << "\n";
 
         // The passes of a few frames that show where the work is; a run of
