@@ -32,7 +32,7 @@ std::string Verdict(bool met) { return met ? "**met**" : "**missed**"; }
 // The frames whose passes the summary lists in a full run.
 bool ShowsPasses(const FrameMeasurement& m) {
     return (m.width == 1920 && (m.config == "defaults" || m.config == "debris_auto")) ||
-           (m.width == 1280 && m.config == "debris_auto") || (m.width == 3840 && m.config == "render_scale_50");
+           (m.width == 1280 && (m.config == "defaults" || m.config == "debris_auto")) || (m.width == 3840 && m.config == "render_scale_50");
 }
 
 }  // namespace

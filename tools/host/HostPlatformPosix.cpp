@@ -73,6 +73,7 @@ std::string EglErrorText(EGLint code) {
     }
 }
 
+#if VYR_LEAKS_CHECKED_AT_EXIT
 // The shared objects mapped into the process, by the names they were loaded by.
 std::set<std::string> LoadedModules() {
     std::set<std::string> names;
@@ -85,6 +86,7 @@ std::set<std::string> LoadedModules() {
         &names);
     return names;
 }
+#endif
 
 // The GL driver keeps blocks for the life of the process, some of them
 // reachable only from its own globals, and eglTerminate unloads it: a leak
