@@ -22,8 +22,6 @@ FXBase::FXBase() {
     physCells_.SetLabel("vyr physics cells");
     physReach_.SetLabel("vyr physics reach");
     stageCopy_.SetLabel("vyr stage copy");
-    stabCells_.SetLabel("vyr stabilisation cells");
-    stabSpans_.SetLabel("vyr stabilisation spans");
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
     tileSpans_.SetLabel("vyr tile spans");
@@ -135,8 +133,6 @@ void FXBase::ReleaseTargets() {
         spring_[k].Release();
     }
     stabPair_.Release();
-    stabCells_.Release();
-    stabSpans_.Release();
     revealPair_.Release();
     stageCopy_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
@@ -251,7 +247,6 @@ FXBase::Inspection FXBase::Inspect() {
     i.historyRan = carry_.historyRanLastFrame;
     i.lean = last_.lean;
     i.tiles = last_.tiles;
-    i.stabSpans = last_.stabSpans;
     i.rimSplit = last_.rimSplit;
     i.borrowsHost = last_.borrowsHost;
     i.destination = last_.destination;

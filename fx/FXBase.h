@@ -86,7 +86,6 @@ public:
         bool lean, tiles;  // drawn with the lean program; empty tiles skipped
         bool rimSplit;  // Studio 3D split at its rim tube's reach
         bool borrowsHost;  // drawn straight into the host's colour buffer under the plugin's depth buffer
-        bool stabSpans;    // the stabilisation drawn over the spans of its cells with coverage
         vyr::MainDestination destination;
         bool revealSitsOut;  // the reveal was asked for and sat out (its program or targets not ready)
         float frameDt, beatClock, amin;
@@ -200,9 +199,6 @@ private:
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
     bool PrepareRevealTargets(const vyr::FramePlan& p);
     bool PrepareStageCopy(const vyr::FramePlan& p);
-    // The stabilisation over its cells' spans (FramePlan::stabSpans), given
-    // the target whose cells the last frame's tile map found; its targets made.
-    bool PrepareStabilisationSpans(const vyr::FramePlan& p, GLuint cellsOf);
     // The host's input texture's internal format, and its size where asked.
     static GLenum InputTexture(const FFGLTextureStruct& input, GLint size[2]);
     // Whether the frame can skip empty tiles as far as the effect, the looks
@@ -250,8 +246,6 @@ private:
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
     void ReleaseFieldFramebuffers();  // physBoth_ and slopesBoth_
     void RunStabilisation(Frame& f);
-    // Where the stabilisation draws (FramePlan::stabSpans): its cells' spans.
-    void RunStabilisationSpans(Frame& f);
     void RunStageCopy(Frame& f);
     void RunMotionHistory(Frame& f);
     void RunMaskField(Frame& f);
@@ -275,10 +269,6 @@ private:
     // With a field-size target bound: depth on the field's spans, and the
     // depth test set to let only those through; program is made current again.
     void MarkFieldSpans(vyr::gl::Shader& program);
-    // With the raw field bound: its colour cleared, depth on the field texels
-    // that can read the stabilisation's cells' spans, and the depth test set
-    // to let only those through; program is made current again.
-    void MarkStageSpans(const Frame& f, vyr::gl::Shader& program);
     // With a target bound whose depth is cleared to 1: the depth of a quad
     // over the spans of the grid's rows of cells, and the depth test set to
     // let only those through. The marks above draw it; the main pass's may
@@ -356,10 +346,6 @@ private:
     // An RGBA8 copy of a host's input in another format, the stage input
     // while no stabilisation runs (StageCopy.cpp).
     vyr::gl::RenderTarget stageCopy_;
-    // The 8 x 8 cells of the host's input that hold coverage and the spans of
-    // those of either it or the history (RGBA8, and a texel per row of cells
-    // RGBA32F), where the stabilisation draws over them (Stabilisation.cpp).
-    vyr::gl::RenderTarget stabCells_, stabSpans_;
     // A stabilisation pair of a new size is made over two frames (see
     // PrepareStabilisationTargets); true: both in the first.
     bool wholePairs_ = false;

@@ -22,10 +22,6 @@ struct FrameCarry {
     WarmUp field, motion, physics, stab, history;
     // Whether the stabilisation and the motion history ran in the last frame.
     bool stabRanLastFrame = false, historyRanLastFrame = false;
-    // The stabilisation target whose 8 x 8 cells with coverage the tile map
-    // found last frame (its stage input), or 0: the next stabilisation reads
-    // it as its history and draws only where either holds coverage.
-    GLuint stabCellsOf = 0;
     // The memory passes of effects that ask for them.
     int echoWrite = 0;                   // the echo target the next capture takes
     double lastCapture = -1.0;           // host time of the last capture, -1 for none

@@ -96,14 +96,7 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     if (p.stabilise && !PrepareStabilisationTargets(p)) p.stabilise = false;  // tried again next frame
     if (p.reveal && (!p.stabilise || !PrepareRevealTargets(p))) p.reveal = false;
     p.revealSitsOut = revealAsked && !p.reveal;
-    // The cells the last frame's tile map found in what is now the
-    // stabilisation's history: this frame's, once, then handed on by this
-    // frame's tile map or not at all.
-    const GLuint cellsOf = carry_.stabCellsOf;
-    carry_.stabCellsOf = 0;
-    if (p.stabilise) {
-        p.stabSpans = cellsOf != 0 && PrepareStabilisationSpans(p, cellsOf);
-    } else {
+    if (!p.stabilise) {
         GLint size[2] = {0, 0};
         const GLenum format = InputTexture(*p.input, size);
         p.stageWidth = size[0];
@@ -196,24 +189,6 @@ GLenum FXBase::InputTexture(const FFGLTextureStruct& input, GLint size[2]) {
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     glBindTexture(GL_TEXTURE_2D, 0);
     return GLenum(format);
-}
-
-bool FXBase::PrepareStabilisationSpans(const vyr::FramePlan& p, GLuint cellsOf) {
-    // Where the effect skips empty tiles the tile map finds the cells of the
-    // stage input, the stabilisation's result, every frame: the next frame's
-    // history. Its input's cells are found on the same grid where the two
-    // have one size (every read on a texel centre).
-    if (!skipEmptyTiles_ || neverSkipTiles_ || !FeatureReady(vyr::Feature::kTiles)) return false;
-    if (stabWidth_ != int(p.input->HardwareWidth) || stabHeight_ != int(p.input->HardwareHeight)) return false;
-    const vyr::gl::RenderTarget& history = stabPair_.Newest();
-    if (history.Texture() != cellsOf || history.Width() != stabWidth_ || history.Height() != stabHeight_) return false;
-    const int columns = vyr::CellCount(stabWidth_), rows = vyr::CellCount(stabHeight_);
-    if (tileCells_.Width() != columns || tileCells_.Height() != rows) return false;
-    // RGBA8, as most hosts hand over: a driver that compiles for every
-    // format a program samples then meets no other (the rehearsal prepares
-    // this path for RGBA8 alone).
-    if (InputTexture(*p.input, nullptr) != GL_RGBA8) return false;
-    return stabCells_.Ensure(columns, rows, GL_RGBA8) && stabSpans_.Ensure(1, rows, GL_RGBA32F);
 }
 
 bool FXBase::BorrowHostColour(const vyr::FramePlan& p) {

@@ -64,11 +64,6 @@ struct FramePlan {
     // instance that does all the work.
     bool fieldSpans = false;
     bool stabilise = false;    // the stabilisation runs; its output is the stage input
-    // The stabilisation draws only over the spans of the 8 x 8 cells where its
-    // input or its history holds coverage, into its target cleared first
-    // (Stabilisation.cpp): where the last frame's tile map found its
-    // history's cells, at the input's own size and from an RGBA8 input.
-    bool stabSpans = false;
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
     // No stabilisation runs and the host's texture is not RGBA8: the stage
     // input is an RGBA8 copy of it (StageCopy.cpp).

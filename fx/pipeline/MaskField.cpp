@@ -9,12 +9,6 @@
 // shading. Those texels would read only zeros and write exact zeros: the
 // horizontal pass's target is cleared to them, and the vertical pass writes
 // into the raw field, which holds them already.
-//
-// The mask pass itself draws only where the stage input can hold anything
-// when the stabilisation drew over its cells' spans (Stabilisation.cpp): the
-// field texels within reach of those spans, by the same depth test; the
-// rest of the raw field is cleared to the zeros the pass writes where its
-// taps find only transparent black.
 #include <algorithm>
 
 #include "fx/FXBase.h"
@@ -26,13 +20,6 @@ void FXBase::RunMaskField(Frame& f) {
     {
         vyr::gl::Shader& mask = Program(vyr::ProgramId::kMask);
         auto pass = Pass(fieldRaw_, mask, f);
-        // Where the stabilisation drew over its cells' spans, the stage input
-        // is transparent black outside them, where the alpha and the luma key
-        // find no person and no luma: only the field texels that can read a
-        // texel of those cells are drawn, the others hold the zeros of the
-        // target's clear, which is what the pass writes there.
-        const bool overStageSpans = f.fieldSpans && f.stabSpans && f.maskMode < 1.5f;
-        if (overStageSpans) MarkStageSpans(f, mask);
         pass.Texture(0, "inputTexture", f.stageInput);
         mask.Set("maxUV", f.maxU, f.maxV);
         mask.Set("fieldTexel", tx, ty);
@@ -41,7 +28,6 @@ void FXBase::RunMaskField(Frame& f) {
         // beyond -1..2 every key already means "all" or "nothing".
         mask.Set("lumaKey", std::clamp(f.lumaKey, -1.0f, 2.0f));
         pass.Draw();
-        if (overStageSpans) hostState_.EndDepth();
     }
     if (f.fieldSpans) {
         {
@@ -88,31 +74,6 @@ void FXBase::RunMaskField(Frame& f) {
     }
     fieldPair_.Flip();
     carry_.field.Ran();
-}
-
-void FXBase::MarkStageSpans(const Frame& f, vyr::gl::Shader& program) {
-    static const GLfloat kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f}, kFar = 1.0f;
-    glClearBufferfv(GL_COLOR, 0, kZero);
-    hostState_.UseDepthWrite();
-    glClearBufferfv(GL_DEPTH, 0, &kFar);
-    // The field covers the input's visible part: a field texel at uv reads
-    // the stage input around uv x (Width, Height) of its texels, with four
-    // taps a quarter field texel off its centre, each a filtered read of the
-    // texels within one of it. A span grown by half a field texel and two
-    // input texels (twice that reach) takes in every field texel that can
-    // read a texel of its cells. Every row of the stabilisation's cells is
-    // drawn, those of a padding beyond the visible part included: the field's
-    // edge reads the texel beyond it.
-    const float w = float(std::max(1u, f.input->Width)), h = float(std::max(1u, f.input->Height));
-    vyr::SpanGrid grid;
-    grid.columns = stabCells_.Width();
-    grid.rows = stabSpans_.Height();
-    grid.cellU = float(vyr::kCellSize) / w;
-    grid.cellV = float(vyr::kCellSize) / h;
-    grid.marginU = 2.0f / w + 0.5f / float(fieldWidth_);
-    grid.marginV = 2.0f / h + 0.5f * FieldTexelY();
-    MarkSpans(stabSpans_.Texture(), grid);
-    glUseProgram(program.GetGLID());
 }
 
 void FXBase::MarkFieldSpans(vyr::gl::Shader& program) {

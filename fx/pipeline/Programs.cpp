@@ -126,25 +126,12 @@ const std::vector<ProgramRow>& ProgramTable() {
          nullptr, {{"FX_LEAN", "1"}, {"FX_LEAN_KEEPS_REVEAL", "1"}}, MotionReveal},
         {ProgramId::kTileCells, Feature::kTiles, "vyr tile cells", Vertex::kPass, Fragment::kText, kGlsl_tiles_occupancy,
          {}, SkipsTiles},
-        // The same over the spans the stabilisation drew (its result is
-        // transparent black outside them).
-        {ProgramId::kTileCellsOverSpans, Feature::kTiles, "vyr tile cells (spans)", Vertex::kSpans, Fragment::kText,
-         kGlsl_tiles_occupancy, {}, SkipsTiles},
         {ProgramId::kTileFieldMax, Feature::kTiles, "vyr tile field blocks", Vertex::kPass, Fragment::kText,
          kGlsl_tiles_field_max, {}, SkipsTiles},
         {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", Vertex::kPass, Fragment::kText, kGlsl_tiles_reach, {},
          SkipsTiles},
         {ProgramId::kTileSpans, Feature::kTiles, "vyr tile spans", Vertex::kPass, Fragment::kText, kGlsl_tiles_spans,
          {}, SkipsTiles},
-        // The stabilisation drawn only over the cells where its input or its
-        // history holds coverage (Stabilisation.cpp): the spans of the cells
-        // of either (the input's found by the tile cells' program, the
-        // history's by the tile map of the frame before), and the pass over
-        // them.
-        {ProgramId::kStabiliseCellSpans, Feature::kTiles, "vyr stabilisation spans", Vertex::kPass, Fragment::kText,
-         kGlsl_tiles_spans, {{"EITHER_MAP", "1"}}, SkipsTiles},
-        {ProgramId::kStabiliseOverSpans, Feature::kTiles, "vyr stabilisation (spans)", Vertex::kSpans,
-         Fragment::kText, kGlsl_stabilise, {{"SAME_SIZE", "1"}}, SkipsTiles},
         // Studio 3D split at the rim tube's reach (TileMap.cpp): the spans'
         // depth with the tiles the tube can reach nearer, and the main
         // program without the tube for the others.
@@ -205,10 +192,7 @@ const std::vector<FeatureRow>& FeatureTable() {
               {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, kReadsHost},
               {{}, !kReadsHost, false, true}}},
             {Feature::kLean, "the lean program", false, {}},  // drawn by the frame's default look
-            // Drawn by the frame's default look, but for the stabilisation
-            // over its cells' spans, which needs a frame before it (an RGBA8
-            // input only).
-            {Feature::kTiles, "tile skipping", false, {{{}, !kReadsHost, false, false, 2}}},
+            {Feature::kTiles, "tile skipping", false, {}},    // drawn by the frame's default look
             {Feature::kRimSplit, "the Studio 3D split", false, {}},  // drawn by the main program's first look
             {Feature::kReveal, "the motion reveal", false, {{{{"Motion_Mode", 1.0f}}}}},
             // "50%": the reduced target, the upscale, stabilisation between sizes.

@@ -51,12 +51,9 @@ enum class ProgramId : int {
     kLean,
     kLeanReveal,
     kTileCells,
-    kTileCellsOverSpans,
     kTileFieldMax,
     kTileReach,
     kTileSpans,
-    kStabiliseCellSpans,
-    kStabiliseOverSpans,
     kRimDepth,
     kMainNoRim,
     kCopyToHost,
@@ -84,9 +81,6 @@ struct Look {
     // Drawn with the main program where the lean one would do: as an
     // effect's own look that the lean program leaves out draws it.
     bool main = false;
-    // Frames drawn in a row: a path that needs the frame before (the
-    // stabilisation over the cells its history holds) shows in the second.
-    int frames = 1;
 };
 
 struct FeatureRow {

@@ -47,8 +47,7 @@ constexpr int kClip = 8;
 // read only by the stabilisation or, without it, by the stage copy
 // (StageCopy.cpp), so the looks that read the host's texture at all cover
 // it: a few small programs' variants per format, about 0.1 s each on
-// llvmpipe at 640x360 (BENCHMARKS.md). The stabilisation over its cells'
-// spans reads RGBA8 alone (FramePlan::stabSpans).
+// llvmpipe at 640x360 (BENCHMARKS.md).
 const GLenum kInputFormats[] = {GL_RGBA8, GL_RGBA16F, GL_RGBA32F, GL_SRGB8_ALPHA8};  // RGBA8 first
 constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
 
@@ -138,7 +137,7 @@ void FXBase::Rehearse() {
                     options.forceBig = look.big;
                     const bool neverLean = neverLean_;
                     neverLean_ = neverLean_ || look.main;
-                    for (int frame = 0; frame < look.frames; ++frame) DrawOwnFrame(&record, options);
+                    DrawOwnFrame(&record, options);
                     neverLean_ = neverLean;
                 }
             }
@@ -179,7 +178,7 @@ void FXBase::ForgetFrames() {
     // target, debris, the memory passes) are given back.
     for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldCells_, &fieldSpans_, &fieldSlopes_, &fieldMaskSlopes_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
                                      &motionPair_.t[0], &motionPair_.t[1], &phys_[0], &phys_[1], &spring_[0],
-                                     &spring_[1], &physGrad_, &physCells_, &physReach_, &stabPair_.t[0], &stabPair_.t[1], &stabCells_, &stabSpans_, &tileCells_,
+                                     &spring_[1], &physGrad_, &physCells_, &physReach_, &stabPair_.t[0], &stabPair_.t[1], &tileCells_,
                                      &tileMap_})
         if (t->Exists()) t->ClearToTransparent();
     // The main pass's own target is cleared by every frame that uses it;

@@ -116,25 +116,10 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
 
 void FXBase::RunTileMap(Frame& f) {
     {
-        // Where the stabilisation drew over its cells' spans, its result (the
-        // stage input) is transparent black outside them: only the cells
-        // within them are read, the others take the value the pass gives an
-        // empty cell.
-        vyr::gl::Shader& cells =
-            Program(f.stabSpans ? vyr::ProgramId::kTileCellsOverSpans : vyr::ProgramId::kTileCells);
-        auto pass = Pass(tileCells_, cells, f);
+        auto pass = Pass(tileCells_, Program(vyr::ProgramId::kTileCells), f);
         pass.Texture(0, "inputTexture", f.stageInput);
-        if (f.stabSpans) {
-            static const GLfloat kEmptyCell[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-            glClearBufferfv(GL_COLOR, 0, kEmptyCell);
-            DrawSpans(cells, stabSpans_.Texture(), vyr::CellGrid(1, tileCells_.Width(), tileCells_.Height()));
-        } else {
-            pass.Draw();
-        }
+        pass.Draw();
     }
-    // The cells of the stabilisation's result, which the next frame's
-    // stabilisation reads as its history (Stabilisation.cpp).
-    carry_.stabCellsOf = f.stabRan ? f.stageInput : 0;
     {
         auto pass = Pass(tileFieldMax_, Program(vyr::ProgramId::kTileFieldMax), f);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());

@@ -2,13 +2,6 @@
 // Steadies the key's alpha over time. The whole allocated input texture is
 // copied (sampled at uv, not uv * maxUV), so the result keeps the input's
 // layout and later passes still select the visible part with maxUV.
-//
-// Where the input and the previous result are both transparent, the result
-// is transparent black whatever the warm-up and the rates: alpha mixes two
-// zeros (or is the input's zero), and the colour is 0 times it. So the pass
-// may be drawn only over the cells where either holds coverage, into a
-// target cleared first (Stabilisation.cpp); it takes its position from
-// gl_FragCoord, so a pixel's value does not depend on the quad that drew it.
 uniform sampler2D inputTexture;
 uniform sampler2D prevTex;
 uniform float amin;

@@ -4,12 +4,7 @@
 // only where something can be shown then draw one quad per row (spans_vertex)
 // instead of one per tile, which a rasterizer sets up far faster; the empty
 // tiles a span takes in are drawn as always, which is exact, only less cheap.
-// Built with EITHER_MAP, a cell counts where either of two maps of the same
-// grid marks it (the stabilisation's: its input's cells and its history's).
 uniform sampler2D tileMap; // a texel per tile: r above 0.5 where something can be drawn
-#ifdef EITHER_MAP
-uniform sampler2D otherMap; // the same grid
-#endif
 
 in vec2 uv;
 out vec4 fragColor;
@@ -23,9 +18,6 @@ void main()
 	for ( int x = 0; x < columns; x++ )
 	{
 		float marked = texelFetch( tileMap, ivec2( x, row ), 0 ).r;
-#ifdef EITHER_MAP
-		marked = max( marked, texelFetch( otherMap, ivec2( x, row ), 0 ).r );
-#endif
 		if ( marked > 0.5 )
 		{
 			first = min( first, x );

@@ -1,11 +1,11 @@
 // The cheaper ways a frame can be drawn (the lean program, skipping the
-// tiles where nothing can be drawn, the stabilisation drawn only over the
-// cells where its input or its history holds coverage, the mask blur drawn
-// only within reach of the raw field's cells, the physics' flow window read
-// only within reach of a signal, the shader shortcuts, one debris program
-// per piece shape with its own tile lists) against an instance that does all
-// the work as written: every output byte must be the same, frame after frame,
-// across the looks that switch those paths on and off.
+// tiles where nothing can be drawn, the mask blur drawn only within reach of
+// the raw field's cells, the physics' flow window read only within reach of
+// a signal, the shader shortcuts, one debris program per piece shape with
+// its own tile lists, a new stabilisation pair made over two frames) against
+// an instance that does all the work as written: every output byte must be
+// the same, frame after frame, across the looks that switch those paths on
+// and off.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,10 +154,6 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
         // A texture of the host's, which does not blend: every full-size
         // frame draws straight into it.
         EXPECT_EQ(view.borrowsHost, view.destination == vyr::MainDestination::kFullSize) << c.name;
-        // The frame before found the cells of what is now the stabilisation's
-        // history: where it has the input's size, it draws over its cells'
-        // spans.
-        EXPECT_EQ(view.stabSpans, view.tiles && view.stabRan && view.renderScale > 0.999) << c.name;
         EXPECT_FALSE(full->fx().Inspect().lean) << c.name;
         EXPECT_FALSE(full->fx().Inspect().tiles) << c.name;
     }
@@ -233,45 +229,37 @@ TEST_F(CheaperPaths, EveryKindOfHostColourBufferGetsThePictureOfDoingAllTheWork)
 }
 
 // A new stabilisation pair is made over two frames (its first pass reads no
-// history instead of a cleared target), and the pass draws over the spans of
-// the cells its input or its history holds where the frame before found the
-// history's cells. Every way a new pair comes about (an input of another
-// size, the stabilisation switched off and on, the reveal arriving with a new
-// size or while the second target is still to be made) and every way a frame
-// can leave no cells of the history (no tiles skipped, a reduced render
-// scale, an input in another format) against making both at once and
-// drawing everywhere: the same stabilised input and the same picture, frame
-// after frame. The faint band beside the figure is where the pass takes its
-// colour from the history.
+// history instead of a cleared target). Every way a new pair comes about (an
+// input of another size, the stabilisation switched off and on, the reveal
+// arriving with a new size or while the second target is still to be made),
+// with and without tiles skipped, at a reduced render scale and from an
+// input in another format, against making both at once: the same stabilised
+// input and the same picture, frame after frame. The faint band beside the
+// figure is where the pass takes its colour from the history.
 TEST_F(CheaperPaths, ANewStabilisationPairMadeOverTwoFramesGivesTheSamePicture) {
     using Format = vyrhost::InputKind::Format;
     struct Step {
         const char* name;
         int inputW, inputH;                                     // a new size makes a new pair
         std::vector<std::pair<const char*, float>> settings;    // on top of the previous step's
-        // Whether the pass draws over its cells' spans in the step's first
-        // frame (the frame before found the cells of the history it reads)
-        // and in its last.
-        bool spansFirst, spansLast;
         Format format = Format::kRgba8;
     };
     const Step steps[] = {
-        {"first frames", 160, 90, {}, false, true},
-        {"a larger input", 200, 120, {}, false, true},
-        {"stabilisation off", 200, 120, {{"Edge_Smooth", 0.0f}}, false, false},
-        {"stabilisation on again", 200, 120, {{"Edge_Smooth", 0.8f}}, false, true},
-        {"the reveal with a new size", 176, 99, {{"Motion_Mode", 1.0f}}, false, true},
-        {"the reveal off, the first size", 160, 90, {{"Motion_Mode", 0.0f}}, false, true},
-        // Beyond Studio_3D 1 no tiles are skipped and no cells are found.
-        {"no tiles skipped", 160, 90, {{"Studio_3D", 1.5f}}, true, false},
-        {"tiles skipped again", 160, 90, {{"Studio_3D", 0.5f}}, false, true},
-        {"a reduced render scale", 160, 90, {{"Render_Scale", 3.0f}}, false, false},
-        {"the full render scale again", 160, 90, {{"Render_Scale", 0.0f}}, false, true},
-        // Cells are found in the stabilisation's result whatever the input.
-        {"an RGBA16F input", 160, 90, {}, false, false, Format::kRgba16F},
-        {"an RGBA8 input again", 160, 90, {{"Studio_3D", 0.0f}}, true, true},
-        {"a smaller input", 120, 80, {}, false, true},
-        {"the reveal in the pair's second frame", 120, 80, {{"Motion_Mode", 1.0f}}, true, true},
+        {"first frames", 160, 90, {}},
+        {"a larger input", 200, 120, {}},
+        {"stabilisation off", 200, 120, {{"Edge_Smooth", 0.0f}}},
+        {"stabilisation on again", 200, 120, {{"Edge_Smooth", 0.8f}}},
+        {"the reveal with a new size", 176, 99, {{"Motion_Mode", 1.0f}}},
+        {"the reveal off, the first size", 160, 90, {{"Motion_Mode", 0.0f}}},
+        // Beyond Studio_3D 1 no tiles are skipped.
+        {"no tiles skipped", 160, 90, {{"Studio_3D", 1.5f}}},
+        {"tiles skipped again", 160, 90, {{"Studio_3D", 0.5f}}},
+        {"a reduced render scale", 160, 90, {{"Render_Scale", 3.0f}}},
+        {"the full render scale again", 160, 90, {{"Render_Scale", 0.0f}}},
+        {"an RGBA16F input", 160, 90, {}, Format::kRgba16F},
+        {"an RGBA8 input again", 160, 90, {{"Studio_3D", 0.0f}}},
+        {"a smaller input", 120, 80, {}},
+        {"the reveal in the pair's second frame", 120, 80, {{"Motion_Mode", 1.0f}}},
     };
     const int w = 160, h = 90;
     InProcessRig cheap(w, h);
@@ -319,9 +307,6 @@ TEST_F(CheaperPaths, ANewStabilisationPairMadeOverTwoFramesGivesTheSamePicture) 
             }
             EXPECT_TRUE(cheap.output().read().rgba == full->output().read().rgba)
                 << step.name << ", frame " << i << ": the pictures differ";
-            if (i == 0) EXPECT_EQ(fc.stabSpans, step.spansFirst) << step.name << ", first frame";
-            if (i == 2) EXPECT_EQ(fc.stabSpans, step.spansLast) << step.name << ", last frame";
-            EXPECT_FALSE(ff.stabSpans) << step.name;
         }
     }
 }
