@@ -13,14 +13,10 @@ FXBase::FXBase() {
     // to each texture and framebuffer whenever it is made.
     fieldRaw_.SetLabel("vyr mask field (raw)");
     fieldBlur_.SetLabel("vyr mask field (blur)");
-    fieldCells_.SetLabel("vyr field cells");
-    fieldSpans_.SetLabel("vyr field spans");
     fieldSlopes_.SetLabel("vyr field slopes");
     fieldMaskSlopes_.SetLabel("vyr field slopes (mask)");
     inertiaTarget_.SetLabel("vyr inertia field");
     physGrad_.SetLabel("vyr physics gradients");
-    physCells_.SetLabel("vyr physics cells");
-    physReach_.SetLabel("vyr physics reach");
     stageCopy_.SetLabel("vyr stage copy");
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
@@ -80,7 +76,7 @@ std::vector<vyr::gl::Define> FXBase::MainProgramDefines() const {
 
 bool FXBase::Init() {
     if (fullWork_) {
-        neverLean_ = neverSkipTiles_ = wholePairs_ = physicsEverywhere_ = true;
+        neverLean_ = neverSkipTiles_ = wholePairs_ = true;
         debris_.UseGenericRenderForTesting(true);
         debris_.DisableTilesForTesting(true);
     }
@@ -117,17 +113,13 @@ void FXBase::ReleaseTargets() {
     tileFieldMax_.Release();
     fieldRaw_.Release();
     fieldBlur_.Release();
-    fieldSpans_.Release();
     fieldSlopes_.Release();
     fieldMaskSlopes_.Release();
-    fieldCells_.Release();
     inertiaTarget_.Release();
     fieldPair_.Release();
     motionPair_.Release();
     ReleaseFieldFramebuffers();
     physGrad_.Release();
-    physCells_.Release();
-    physReach_.Release();
     for (int k = 0; k < 2; ++k) {
         phys_[k].Release();
         spring_[k].Release();

@@ -106,9 +106,6 @@ public:
     // Test seam: make both stabilisation targets in the frame that needs a
     // pair of a new size, as doing all the work does.
     void WholePairsForTesting(bool whole) { wholePairs_ = whole; }
-    // Test seam: the physics' flow window read at every field texel, as
-    // doing all the work does.
-    void PhysicsEverywhereForTesting(bool everywhere) { physicsEverywhere_ = everywhere; }
     // Test seam: the field's two slopes written one pass each, as where the
     // driver will not take both targets on one framebuffer.
     void SlopesOneAtATimeForTesting(bool one) { slopesOneAtATime_ = one; }
@@ -266,9 +263,6 @@ private:
     void DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV);
     // The same over the spans of any grid of cells (TileGrid.h).
     void DrawSpans(vyr::gl::Shader& program, GLuint spans, const vyr::SpanGrid& grid);
-    // With a field-size target bound: depth on the field's spans, and the
-    // depth test set to let only those through; program is made current again.
-    void MarkFieldSpans(vyr::gl::Shader& program);
     // With a target bound whose depth is cleared to 1: the depth of a quad
     // over the spans of the grid's rows of cells, and the depth test set to
     // let only those through. The marks above draw it; the main pass's may
@@ -312,12 +306,7 @@ private:
     vyr::gl::Sampler inputSampler_;
 
     // Field targets (field size).
-    // The raw field and the blur's intermediate carry a depth buffer: the
-    // blur passes draw only within reach of the raw field's non-zero cells
-    // (fieldCells_, a texel per 8 x 8 field texels) over their spans
-    // (fieldSpans_, a texel per row of cells, RGBA32F).
     vyr::gl::RenderTarget fieldRaw_, fieldBlur_, inertiaTarget_;
-    vyr::gl::RenderTarget fieldCells_, fieldSpans_;
     // The newest field's slopes, for the volume looks (FieldSlopes.cpp), and
     // a framebuffer with both attached (0: unavailable, two passes instead).
     vyr::gl::RenderTarget fieldSlopes_, fieldMaskSlopes_;
@@ -332,11 +321,6 @@ private:
     // This frame's signal gradient and change per field texel (RGBA32F), which
     // the physics pass samples across its flow window.
     vyr::gl::RenderTarget physGrad_;
-    // The field's 8 x 8 cells that carry a signal for the flow window, and
-    // those within its reach (a texel per cell, RGBA8): the window is read
-    // only there (BodyPhysics.cpp); true: everywhere.
-    vyr::gl::RenderTarget physCells_, physReach_;
-    bool physicsEverywhere_ = false;
     int physIndex_ = 0;
     int fieldWidth_ = 0, fieldHeight_ = 0;
 

@@ -4,10 +4,7 @@
 // runs twice because each pass can write only one result: the first stores
 // the spring velocity, the second the body velocity and displacement. Before
 // it, a small pass differentiates the signal once per texel, which spares the
-// flow window five of its six reads per position. And before the physics
-// pass, two small ones mark the field's 8 x 8 cells within the window's
-// reach of any signal: elsewhere every read of the window would be 0, so the
-// pass skips them (physics.glsl).
+// flow window five of its six reads per position.
 #include "fx/FXBase.h"
 
 void FXBase::RunBodyPhysics(Frame& f) {
@@ -18,17 +15,6 @@ void FXBase::RunBodyPhysics(Frame& f) {
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
         gradients.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-        pass.Draw();
-    }
-    if (!physicsEverywhere_) {
-        {
-            auto pass = Pass(physCells_, Program(vyr::ProgramId::kPhysicsCells), f);
-            pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
-            pass.Texture(2, "physVTex", spring_[i].Texture());
-            pass.Draw();
-        }
-        auto pass = Pass(physReach_, Program(vyr::ProgramId::kPhysicsReach), f);
-        pass.Texture(0, "cellTex", physCells_.Texture());
         pass.Draw();
     }
     vyr::gl::RenderTarget* targets[2] = {&spring_[i ^ 1], &phys_[i ^ 1]};
@@ -44,8 +30,6 @@ void FXBase::RunBodyPhysics(Frame& f) {
         pass.Texture(1, "physTex", phys_[i].Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
         pass.Texture(3, "gradTex", physGrad_.Texture());
-        pass.Texture(4, "reachTex", physReach_.Texture());
-        physics.Set("everywhere", physicsEverywhere_ ? 1.0f : 0.0f);
         physics.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
         physics.Set("dt", timeline_.frameDt);
         physics.Set("warm", carry_.physics.Warm());

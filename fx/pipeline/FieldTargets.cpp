@@ -2,7 +2,6 @@
 // viewport's aspect changes the field height, which restarts every temporal
 // field (mask smoothing, motion trail, body physics).
 #include "fx/FXBase.h"
-#include "fx/pipeline/FieldSpans.h"
 #include "fx/pipeline/FrameMath.h"
 #include "platform/gl/Label.h"
 
@@ -40,10 +39,7 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     const int w = vyr::kFieldWidth, h = fieldHeight;
     if (fieldWidth_ == w && fieldHeight_ == h && fieldRaw_.Exists() && fieldBlur_.Exists()) return true;
 
-    // The blur passes' targets with depth (their spans, MaskField.cpp).
-    if (!fieldRaw_.Ensure(w, h, GL_RGBA16F, true) || !fieldBlur_.Ensure(w, h, GL_RGBA16F, true) ||
-        !fieldCells_.Ensure(vyr::FieldCellCount(w), vyr::FieldCellCount(h), GL_RGBA8) ||
-        !fieldSpans_.Ensure(1, vyr::FieldCellCount(h), GL_RGBA32F) || !Recreate(fieldPair_.t[0], w, h) ||
+    if (!Recreate(fieldRaw_, w, h) || !Recreate(fieldBlur_, w, h) || !Recreate(fieldPair_.t[0], w, h) ||
         // A texel wider than the field on every side (field_slopes.glsl);
         // full float, as the field's differences are.
         !fieldSlopes_.Ensure(w + 2, h + 2, GL_RGBA32F) || !fieldMaskSlopes_.Ensure(w + 2, h + 2, GL_RG32F) ||
@@ -72,9 +68,7 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     if (ok) {
         // Full float: the gradients reach hundreds per uv and their products
         // are summed over the flow window.
-        ok = physGrad_.Ensure(w, h, GL_RGBA32F) &&
-             physCells_.Ensure(vyr::FieldCellCount(w), vyr::FieldCellCount(h), GL_RGBA8) &&
-             physReach_.Ensure(vyr::FieldCellCount(w), vyr::FieldCellCount(h), GL_RGBA8);
+        ok = physGrad_.Ensure(w, h, GL_RGBA32F);
     }
     for (int k = 0; ok && k < 2; ++k) {
         ok = Recreate(phys_[k], w, h) && Recreate(spring_[k], w, h);

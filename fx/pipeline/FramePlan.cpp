@@ -62,8 +62,6 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
         return;
     }
 
-    p.fieldSpans = !neverSkipTiles_;
-
     // Sizes, from the announced viewport.
     const auto renderScale = GetParam("Render_Scale");
     p.scale = vyr::RenderScale(renderScale != nullptr, renderScale ? renderScale->GetValue() : 0.0f,

@@ -59,10 +59,6 @@ struct FramePlan {
     bool person = true;  // "Scope" is "Person"
 
     // Features and paths.
-    // The mask blur draws only within reach of the raw field's non-zero
-    // cells (its targets' depth turns the rest away): everywhere but in an
-    // instance that does all the work.
-    bool fieldSpans = false;
     bool stabilise = false;    // the stabilisation runs; its output is the stage input
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
     // No stabilisation runs and the host's texture is not RGBA8: the stage

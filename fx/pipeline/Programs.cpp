@@ -13,9 +13,7 @@
 #include "fx/FXBase.h"
 #include "platform/gl/ProgramVariant.h"
 #include "vyr_glsl/blit.h"
-#include "vyr_glsl/field_cells.h"
 #include "vyr_glsl/field_slopes.h"
-#include "vyr_glsl/field_spans.h"
 #include "vyr_glsl/inertia_lowpass.h"
 #include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/main_copy.h"
@@ -27,7 +25,6 @@
 #include "vyr_glsl/pass_vertex.h"
 #include "vyr_glsl/physics.h"
 #include "vyr_glsl/physics_gradients.h"
-#include "vyr_glsl/physics_reach.h"
 #include "vyr_glsl/stabilise.h"
 #include "vyr_glsl/stage_copy.h"
 #include "vyr_glsl/tiles_clear.h"
@@ -71,15 +68,8 @@ bool SplitsRim(const EffectNeeds& n) { return n.skipEmptyTiles && n.make3D; }
 const std::vector<ProgramRow>& ProgramTable() {
     static const std::vector<ProgramRow> table = {
         {ProgramId::kMask, Feature::kFrame, "vyr mask field", Vertex::kPass, Fragment::kText, kGlsl_mask_field, {}, Always},
-        // Where the blur can find anything: the raw field's cells and their
-        // spans.
-        {ProgramId::kFieldCells, Feature::kFrame, "vyr field cells", Vertex::kPass, Fragment::kText, kGlsl_field_cells,
-         {}, Always},
-        {ProgramId::kFieldSpans, Feature::kFrame, "vyr field spans", Vertex::kPass, Fragment::kText, kGlsl_field_spans,
-         {}, Always},
-        // Depth over spans of cells: it turns the rest of the field away from
-        // the blur passes, and the tiles that cannot show anything away from
-        // the main pass.
+        // Depth over spans of tiles: it turns the tiles that cannot show
+        // anything away from the main pass.
         {ProgramId::kSpanDepth, Feature::kFrame, "vyr span depth", Vertex::kSpans, Fragment::kText, kGlsl_tiles_clear,
          {}, Always},
         {ProgramId::kBlurHorizontal, Feature::kFrame, "vyr mask blur", Vertex::kPass, Fragment::kText, kGlsl_mask_blur,
@@ -103,12 +93,6 @@ const std::vector<ProgramRow>& ProgramTable() {
          Always},
         {ProgramId::kPhysicsGradients, Feature::kFrame, "vyr physics gradients", Vertex::kPass, Fragment::kText,
          kGlsl_physics_gradients, {}, Always},
-        // Where the physics' flow window can find a signal: the field's cells
-        // that carry one, and those within reach of them.
-        {ProgramId::kPhysicsCells, Feature::kFrame, "vyr physics cells", Vertex::kPass, Fragment::kText,
-         kGlsl_field_cells, {{"PHYSICS_SIGNAL", "1"}}, Always},
-        {ProgramId::kPhysicsReach, Feature::kFrame, "vyr physics reach", Vertex::kPass, Fragment::kText,
-         kGlsl_physics_reach, {}, Always},
         {ProgramId::kStabilise, Feature::kFrame, "vyr stabilisation", Vertex::kPass, Fragment::kText, kGlsl_stabilise,
          {}, Always},
         // At the input's own size every read falls on a texel centre.

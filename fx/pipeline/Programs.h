@@ -30,8 +30,6 @@ enum class Feature : int {
 
 enum class ProgramId : int {
     kMask,
-    kFieldCells,
-    kFieldSpans,
     kSpanDepth,
     kBlurHorizontal,
     kBlurVertical,
@@ -39,8 +37,6 @@ enum class ProgramId : int {
     kMotion,
     kPhysicsGradients,
     kFieldSlopes,
-    kPhysicsCells,
-    kPhysicsReach,
     kPhysics,
     kStabilise,
     kStabiliseSameSize,

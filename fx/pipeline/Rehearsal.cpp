@@ -176,9 +176,9 @@ void FXBase::ForgetFrames() {
     // carry below ignore what they held). Those of features that may never
     // be switched on (the reveal pair, the stage copy, the reduced-size
     // target, debris, the memory passes) are given back.
-    for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldCells_, &fieldSpans_, &fieldSlopes_, &fieldMaskSlopes_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
+    for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldSlopes_, &fieldMaskSlopes_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
                                      &motionPair_.t[0], &motionPair_.t[1], &phys_[0], &phys_[1], &spring_[0],
-                                     &spring_[1], &physGrad_, &physCells_, &physReach_, &stabPair_.t[0], &stabPair_.t[1], &tileCells_,
+                                     &spring_[1], &physGrad_, &stabPair_.t[0], &stabPair_.t[1], &tileCells_,
                                      &tileMap_})
         if (t->Exists()) t->ClearToTransparent();
     // The main pass's own target is cleared by every frame that uses it;

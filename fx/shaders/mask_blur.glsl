@@ -3,9 +3,7 @@
 // vertically. The horizontal pass blurs the raw mask (r) into g and b; the
 // vertical pass then blurs those two channels along the other axis. r and a
 // pass through untouched. Samples past the border repeat the edge texel
-// through the target's clamp-to-edge wrap. The passes are drawn only within
-// reach of the raw field's non-zero texels: that reach, the outermost tap
-// below, is written down in fx/pipeline/FieldSpans.h.
+// through the target's clamp-to-edge wrap.
 uniform sampler2D src;
 uniform vec2 dir; // one texel step along the blur axis
 

@@ -8,8 +8,6 @@ uniform sampler2D fieldTex; // this frame's smoothed mask field
 uniform sampler2D physTex;  // previous rg body velocity, ba displacement
 uniform sampler2D physVTex; // previous rg spring velocity, b/a previous signal parts
 uniform sampler2D gradTex;  // rg the signal's gradient, b its change since the previous frame
-uniform sampler2D reachTex; // a texel per 8 x 8 cell: r above 0.5 where the window can find a signal
-uniform float everywhere;   // 1: the window read at every texel, found signal or not
 uniform vec2 fieldTexel;
 uniform float dt;
 uniform float warm;
@@ -46,29 +44,22 @@ void main()
 	float Syy = 0.0;
 	float Sxt = 0.0;
 	float Syt = 0.0;
-	// Where no signal lies within the window's reach, each of its reads is 0
-	// (or -0), every product and sum from +0 stays +0: the sums keep the
-	// zeros they start with, bit for bit, without the reads.
-	bool signal = everywhere > 0.5 || texelFetch( reachTex, ivec2( gl_FragCoord.xy ) / 8, 0 ).r > 0.5;
-	if ( signal )
+	for ( int j = -2; j <= 2; j++ )
 	{
-		for ( int j = -2; j <= 2; j++ )
+		for ( int i = -2; i <= 2; i++ )
 		{
-			for ( int i = -2; i <= 2; i++ )
-			{
-				vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
-				vec4 d = texture( gradTex, q );
-				vec2 qt = q * size;
-				vec2 edgeWeight = clamp( qt + 0.5, 0.0, 1.0 ) * clamp( size + 0.5 - qt, 0.0, 1.0 );
-				vec2 g = d.rg * edgeWeight;
-				float t = d.b / dt;
-				float w = exp( -float( i * i + j * j ) * 0.25 );
-				Sxx = Sxx + g.x * g.x * w;
-				Sxy = Sxy + g.x * g.y * w;
-				Syy = Syy + g.y * g.y * w;
-				Sxt = Sxt + g.x * t * w;
-				Syt = Syt + g.y * t * w;
-			}
+			vec2 q = uv + vec2( float( i ), float( j ) ) * e * 1.5;
+			vec4 d = texture( gradTex, q );
+			vec2 qt = q * size;
+			vec2 edgeWeight = clamp( qt + 0.5, 0.0, 1.0 ) * clamp( size + 0.5 - qt, 0.0, 1.0 );
+			vec2 g = d.rg * edgeWeight;
+			float t = d.b / dt;
+			float w = exp( -float( i * i + j * j ) * 0.25 );
+			Sxx = Sxx + g.x * g.x * w;
+			Sxy = Sxy + g.x * g.y * w;
+			Syy = Syy + g.y * g.y * w;
+			Sxt = Sxt + g.x * t * w;
+			Syt = Syt + g.y * t * w;
 		}
 	}
 

@@ -1,8 +1,7 @@
 // The cheaper ways a frame can be drawn (the lean program, skipping the
-// tiles where nothing can be drawn, the mask blur drawn only within reach of
-// the raw field's cells, the physics' flow window read only within reach of
-// a signal, the shader shortcuts, one debris program per piece shape with
-// its own tile lists, a new stabilisation pair made over two frames) against
+// tiles where nothing can be drawn, the shader shortcuts, one debris program
+// per piece shape with its own tile lists, a new stabilisation pair made over
+// two frames) against
 // an instance that does all the work as written: every output byte must be
 // the same, frame after frame, across the looks that switch those paths on
 // and off.
@@ -69,7 +68,6 @@ std::unique_ptr<InProcessRig> FullWorkRig(int w, int h,
     rig->fx().DebrisForTesting().UseGenericRenderForTesting(true);
     rig->fx().DebrisForTesting().DisableTilesForTesting(true);
     rig->fx().WholePairsForTesting(true);
-    rig->fx().PhysicsEverywhereForTesting(true);
     return rig;
 }
 
@@ -129,16 +127,14 @@ TEST_F(CheaperPaths, DrawTheSamePictureAsDoingAllTheWork) {
                 if (a.rgba[k] != b.rgba[k] && differing++ == 0) firstAt = k / 4;
             EXPECT_EQ(differing, 0u) << c.name << ", frame " << frame << ": first at " << firstAt % w << ","
                                      << firstAt / w;
-            // The mask field itself, which the blur draws only within reach
-            // of the raw field's cells: the same bits, the edges included.
+            // The mask field itself: the same bits, the edges included.
             const auto fc = cheap.fx().Inspect(), ff = full->fx().Inspect();
             ASSERT_EQ(fc.fieldWidth, ff.fieldWidth);
             ASSERT_EQ(fc.fieldHeight, ff.fieldHeight);
             const auto fa = vyrtest::ReadTexture(fc.maskField, fc.fieldWidth, fc.fieldHeight);
             const auto fb = vyrtest::ReadTexture(ff.maskField, ff.fieldWidth, ff.fieldHeight);
             EXPECT_TRUE(fa == fb) << c.name << ", frame " << frame << ": the mask fields differ";
-            // The body physics, whose flow window is read only within reach
-            // of a signal: the same bits, the sign of each zero included.
+            // The body physics: the same bits, the sign of each zero included.
             for (const auto& [name, a, b] : {std::tuple{"body physics", fc.physField, ff.physField},
                                               std::tuple{"spring", fc.springField, ff.springField}}) {
                 const auto pa = vyrtest::ReadTexture(a, fc.fieldWidth, fc.fieldHeight);

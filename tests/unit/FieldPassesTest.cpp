@@ -8,7 +8,6 @@
 
 #include "support/GlTestEnv.h"
 #include "support/PassProbe.h"
-#include "vyr_glsl/field_cells.h"
 #include "vyr_glsl/motion_field.h"
 #include "vyr_glsl/motion_history.h"
 #include "vyr_glsl/physics.h"
@@ -321,26 +320,20 @@ TEST_F(FieldPasses, HistoryCountsBlocksNotSingleTexels) {
 
 // The passes that mark which blocks of a texture hold anything read it four
 // texels at a time. A single value at any texel, the last row and column of
-// odd sizes included, must mark its own block and no other; a negative zero
-// counts as nothing for the passes that test bits. Sizes below, at and just
-// above the block sizes of 8 and 4 texels.
+// odd sizes included, must mark its own block and no other. Sizes below, at
+// and just above the block sizes of 8 and 4 texels.
 TEST_F(FieldPasses, BlockPassesFindASingleValueAtEveryTexelAndNowhereElse) {
-    std::string physics = kGlsl_field_cells;
-    physics.insert(physics.find('\n') + 1, "#define PHYSICS_SIGNAL 1\n");
     struct Pass {
         const char* name;
         std::string text;
         int block;                 // texels per block side
-        std::vector<int> channels; // of the first texture (unit 0) that count
-        bool second;               // a second texture on unit 1 (physVTex): channels b and a count
+        std::vector<int> channels; // of the texture that count
         float value;               // what one texel holds
         bool maxOut;               // the block's largest value (else 1 where found)
     };
     const std::vector<Pass> passes = {
-        {"tile cells", kGlsl_tiles_occupancy, 8, {3}, false, 1.0f / 255.0f, false},
-        {"field cells", kGlsl_field_cells, 8, {0, 3}, false, 1e-20f, false},
-        {"physics cells", physics, 8, {1, 3}, true, 1e-20f, false},
-        {"tile field blocks", kGlsl_tiles_field_max, 4, {2}, false, 0.25f, true},
+        {"tile cells", kGlsl_tiles_occupancy, 8, {3}, 1.0f / 255.0f, false},
+        {"tile field blocks", kGlsl_tiles_field_max, 4, {2}, 0.25f, true},
     };
     const std::pair<int, int> sizes[] = {{1, 1}, {8, 4}, {13, 11}, {17, 9}};
     for (const Pass& pass : passes) {
@@ -350,28 +343,20 @@ TEST_F(FieldPasses, BlockPassesFindASingleValueAtEveryTexelAndNowhereElse) {
         for (auto [w, h] : sizes) {
             const int bw = (w + pass.block - 1) / pass.block, bh = (h + pass.block - 1) / pass.block;
             const std::vector<float> empty(size_t(w) * h * 4, 0.0f);
-            std::vector<std::pair<int, int>> where;  // the value's channel (on unit 1 when >= 4)
-            for (int c : pass.channels) where.push_back({0, c});
-            if (pass.second) where.insert(where.end(), {{1, 2}, {1, 3}});
-            for (auto [unit, channel] : where)
+            for (int channel : pass.channels)
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x) {
-                        // The texel holds the value; every other texel a negative
-                        // zero in that channel where bits are tested, else 0.
                         std::vector<float> t = empty;
-                        if (!pass.maxOut && pass.name != std::string("tile cells"))
-                            for (size_t k = size_t(channel); k < t.size(); k += 4) t[k] = -0.0f;
                         t[(size_t(y) * w + x) * 4 + size_t(channel)] = pass.value;
-                        probe.Texture(0, sampler, w, h, unit == 0 ? t : empty);
-                        if (pass.second) probe.Texture(1, "physVTex", w, h, unit == 1 ? t : empty);
+                        probe.Texture(0, sampler, w, h, t);
                         const auto out = probe.Run(bw, bh);
                         for (int by = 0; by < bh; ++by)
                             for (int bx = 0; bx < bw; ++bx) {
                                 const bool own = bx == x / pass.block && by == y / pass.block;
                                 const float expected = own ? (pass.maxOut ? pass.value : 1.0f) : 0.0f;
                                 ASSERT_EQ(At(out, bw, bx, by)[0], expected)
-                                    << pass.name << ", " << w << " x " << h << ", unit " << unit << " channel "
-                                    << channel << " at " << x << "," << y << ": block " << bx << "," << by;
+                                    << pass.name << ", " << w << " x " << h << ", channel " << channel << " at " << x
+                                    << "," << y << ": block " << bx << "," << by;
                             }
                     }
         }
