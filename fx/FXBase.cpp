@@ -180,7 +180,6 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     group(vyr::diag::kPassFields);
     RunMaskField(f);
     if (!f.lean) RunFieldSlopes(f);
-    if (motionParams) RunMotionField(f);
     timeline_.frameDt = vyr::FrameStep(GetHostTime(), timeline_.lastPhysicsTime);
     RunBodyPhysics(f);
     if (f.big && f.inertia > 0.0f && inertiaTarget_.Exists()) RunInertiaLowPass(f);

@@ -241,13 +241,12 @@ private:
     // The host's bar phase as the effect programs' phase uniform has it.
     float BarPhase() const;
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
-    void ReleaseFieldFramebuffers();  // physBoth_ and slopesBoth_
+    void ReleaseFieldFramebuffers();  // maskMotion_, physBoth_ and slopesBoth_
     void RunStabilisation(Frame& f);
     void RunStageCopy(Frame& f);
     void RunMotionHistory(Frame& f);
     void RunMaskField(Frame& f);
     void RunFieldSlopes(Frame& f);
-    void RunMotionField(Frame& f);
     void RunBodyPhysics(Frame& f);
     void RunInertiaLowPass(Frame& f);
     void RunEchoCapture(Frame& f);
@@ -313,6 +312,9 @@ private:
     GLuint slopesBoth_ = 0;
     bool slopesOneAtATime_ = false;
     vyr::TargetPair fieldPair_, motionPair_;
+    // Framebuffers with fieldRaw_ and motionPair_.t[k] both attached: the
+    // mask pass writes the motion field beside the raw mask (MaskField.cpp).
+    GLuint maskMotion_[2] = {0, 0};
     // physPair and springPair share one index.
     vyr::gl::RenderTarget phys_[2], spring_[2];
     // Framebuffers with spring_[k] and phys_[k] both attached, so one physics

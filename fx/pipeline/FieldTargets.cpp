@@ -29,7 +29,7 @@ GLuint PairFramebuffer(const vyr::gl::RenderTarget& first, const vyr::gl::Render
 }  // namespace
 
 void FXBase::ReleaseFieldFramebuffers() {
-    for (GLuint* fbo : {&physBoth_[0], &physBoth_[1], &slopesBoth_}) {
+    for (GLuint* fbo : {&maskMotion_[0], &maskMotion_[1], &physBoth_[0], &physBoth_[1], &slopesBoth_}) {
         if (*fbo) glDeleteFramebuffers(1, fbo);
         *fbo = 0;
     }
@@ -54,15 +54,22 @@ bool FXBase::PrepareFieldTargets(int fieldHeight, GLuint hostFbo) {
     carry_.field.Restart();
 
     bool ok = true;
+    ReleaseFieldFramebuffers();
     if (motionParams) {
         ok = Recreate(motionPair_.t[0], w, h) && Recreate(motionPair_.t[1], w, h);
         if (ok) {
             motionPair_.t[0].ClearToTransparent();
             motionPair_.t[1].ClearToTransparent();
             carry_.motion.Restart();
+            // Two targets of one size and format: always complete but where
+            // the driver is out of memory.
+            for (int k = 0; ok && k < 2; ++k) {
+                maskMotion_[k] = PairFramebuffer(fieldRaw_, motionPair_.t[k]);
+                vyr::gl::Label(GL_FRAMEBUFFER, maskMotion_[k], "vyr mask and motion field");
+                ok = maskMotion_[k] != 0;
+            }
         }
     }
-    ReleaseFieldFramebuffers();
     slopesBoth_ = PairFramebuffer(fieldSlopes_, fieldMaskSlopes_);
     vyr::gl::Label(GL_FRAMEBUFFER, slopesBoth_, "vyr field slopes");
     if (ok) {

@@ -1,16 +1,30 @@
 // The mask field: where the person is, at 480 pixels wide. A 2 x 2
 // supersampled mask and luma, a small and a large separable blur, then a
 // temporal smoothing that damps keying flicker but takes real changes at once.
+//
+// Where the effect has motion parameters, the mask pass also writes the
+// motion field: a low-resolution map of luma change with a fading,
+// spreading trail, decaying at a per-second rate independent of the frame
+// rate (the motion reveal's finer map is MotionHistory.cpp).
 #include <algorithm>
 
 #include "fx/FXBase.h"
+#include "fx/pipeline/FrameMath.h"
 
 void FXBase::RunMaskField(Frame& f) {
     const float tx = 1.0f / float(fieldWidth_), ty = FieldTexelY();
     {
-        vyr::gl::Shader& mask = Program(vyr::ProgramId::kMask);
-        auto pass = Pass(fieldRaw_, mask, f);
+        vyr::gl::Shader& mask = Program(motionParams ? vyr::ProgramId::kMaskMotion : vyr::ProgramId::kMask);
+        const GLuint fbo = motionParams ? maskMotion_[motionPair_.index ^ 1] : fieldRaw_.Fbo();
+        vyr::PassScope pass(fbo, fieldWidth_, fieldHeight_, mask, Quad(), f.hostFbo);
         pass.Texture(0, "inputTexture", f.stageInput);
+        if (motionParams) {
+            pass.Texture(1, "prevTex", motionPair_.Newest().Texture());
+            // Beyond 0..1 the threshold band would turn around (undefined smoothstep).
+            mask.Set("sens", std::clamp(ParamValue("Motion_Sens", 0.5f), 0.0f, 1.0f));
+            mask.Set("decay", vyr::DecayPerFrame(ParamValue("Motion_Decay", 0.9f), timeline_.frameDt));
+            mask.Set("warm", carry_.motion.Warm());
+        }
         mask.Set("maxUV", f.maxU, f.maxV);
         mask.Set("fieldTexel", tx, ty);
         mask.Set("maskMode", f.maskMode);
@@ -18,6 +32,10 @@ void FXBase::RunMaskField(Frame& f) {
         // beyond -1..2 every key already means "all" or "nothing".
         mask.Set("lumaKey", std::clamp(f.lumaKey, -1.0f, 2.0f));
         pass.Draw();
+    }
+    if (motionParams) {
+        motionPair_.Flip();
+        carry_.motion.Ran();
     }
     {
         vyr::gl::Shader& blur = Program(vyr::ProgramId::kBlurHorizontal);

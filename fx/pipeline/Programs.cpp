@@ -20,7 +20,6 @@
 #include "vyr_glsl/mask_blur.h"
 #include "vyr_glsl/mask_field.h"
 #include "vyr_glsl/mask_smooth.h"
-#include "vyr_glsl/motion_field.h"
 #include "vyr_glsl/motion_history.h"
 #include "vyr_glsl/pass_vertex.h"
 #include "vyr_glsl/physics.h"
@@ -55,6 +54,7 @@ struct ProgramRow {
 
 bool Always(const EffectNeeds&) { return true; }
 bool MotionParams(const EffectNeeds& n) { return n.motionParams; }
+bool WithoutMotion(const EffectNeeds& n) { return !n.motionParams; }
 bool MotionReveal(const EffectNeeds& n) { return n.motionReveal; }
 bool GenericInertia(const EffectNeeds& n) { return n.genericInertia; }
 bool UsesPre(const EffectNeeds& n) { return n.usesPre; }
@@ -67,7 +67,12 @@ bool SplitsRim(const EffectNeeds& n) { return n.skipEmptyTiles && n.make3D; }
 // in the background has them done soonest.
 const std::vector<ProgramRow>& ProgramTable() {
     static const std::vector<ProgramRow> table = {
-        {ProgramId::kMask, Feature::kFrame, "vyr mask field", Vertex::kPass, Fragment::kText, kGlsl_mask_field, {}, Always},
+        {ProgramId::kMask, Feature::kFrame, "vyr mask field", Vertex::kPass, Fragment::kText, kGlsl_mask_field, {},
+         WithoutMotion},
+        // For effects with motion parameters, the same draw writes the motion
+        // field beside the mask.
+        {ProgramId::kMaskMotion, Feature::kFrame, "vyr mask and motion field", Vertex::kPass, Fragment::kText,
+         kGlsl_mask_field, {{"MOTION_FIELD", "1"}}, MotionParams},
         // Depth over spans of tiles: it turns the tiles that cannot show
         // anything away from the main pass.
         {ProgramId::kSpanDepth, Feature::kFrame, "vyr span depth", Vertex::kSpans, Fragment::kText, kGlsl_tiles_clear,
@@ -81,8 +86,6 @@ const std::vector<ProgramRow>& ProgramTable() {
         // The field's slopes, for the main program's volume looks.
         {ProgramId::kFieldSlopes, Feature::kFrame, "vyr field slopes", Vertex::kPass, Fragment::kText,
          kGlsl_field_slopes, {}, Always},
-        {ProgramId::kMotion, Feature::kFrame, "vyr motion field", Vertex::kPass, Fragment::kText, kGlsl_motion_field, {},
-         MotionParams},
         // The pre and state programs run the effect's own code, so they are
         // built like its main program: the effect's vertex stage, header and
         // parameter uniforms.

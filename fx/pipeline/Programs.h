@@ -30,11 +30,11 @@ enum class Feature : int {
 
 enum class ProgramId : int {
     kMask,
+    kMaskMotion,
     kSpanDepth,
     kBlurHorizontal,
     kBlurVertical,
     kSmooth,
-    kMotion,
     kPhysicsGradients,
     kFieldSlopes,
     kPhysics,

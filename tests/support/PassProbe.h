@@ -32,21 +32,36 @@ public:
     void Uniform(const char* name, float x) { inputs_.Uniform(name, x); }
     void Uniform(const char* name, float x, float y) { inputs_.Uniform(name, x, y); }
 
-    // Draws into a w x h RGBA32F target; RGBA floats, rows bottom-up.
-    std::vector<float> Run(int w, int h) {
+    // Draws into w x h RGBA32F targets, one per output up to the one asked
+    // for; that output's RGBA floats, rows bottom-up.
+    std::vector<float> Run(int w, int h, int output = 0) {
         std::vector<float> out(size_t(w) * h * 4, 0.0f);
-        vyr::gl::RenderTarget target;
-        if (!ok() || !target.Create(w, h, GL_RGBA32F)) return out;
-        glBindFramebuffer(GL_FRAMEBUFFER, target.Fbo());
+        std::vector<vyr::gl::RenderTarget> targets(size_t(output) + 1);
+        for (vyr::gl::RenderTarget& t : targets)
+            if (!ok() || !t.Create(w, h, GL_RGBA32F)) return out;
+        glBindFramebuffer(GL_FRAMEBUFFER, targets[0].Fbo());
+        std::vector<GLenum> buffers;
+        for (int k = 0; k <= output; ++k) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + k), GL_TEXTURE_2D,
+                                   targets[size_t(k)].Texture(), 0);
+            buffers.push_back(GLenum(GL_COLOR_ATTACHMENT0 + k));
+        }
+        glDrawBuffers(GLsizei(buffers.size()), buffers.data());
         glViewport(0, 0, w, h);
         glUseProgram(shader_.GetGLID());
         inputs_.Apply(shader_);
         quad_.Draw();
         inputs_.Unbind();
         glUseProgram(0);
+        glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + output));
         glReadPixels(0, 0, w, h, GL_RGBA, GL_FLOAT, out.data());
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, targets[0].Texture(), 0);
+        for (int k = 1; k <= output; ++k)
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + k), GL_TEXTURE_2D, 0, 0);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        target.Release();
+        for (vyr::gl::RenderTarget& t : targets) t.Release();
         return out;
     }
 

@@ -5,10 +5,11 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "support/GlTestEnv.h"
 #include "support/PassProbe.h"
-#include "vyr_glsl/motion_field.h"
+#include "vyr_glsl/mask_field.h"
 #include "vyr_glsl/motion_history.h"
 #include "vyr_glsl/physics.h"
 #include "vyr_glsl/physics_gradients.h"
@@ -241,9 +242,16 @@ TEST_F(FieldPasses, WarmUpOutputsZerosButStoresTheSignal) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(At(phys, kW, 24, 16)[c], 0.0f) << c;
 }
 
-// The motion pass on a uniform grey that changed by diff since the reference.
+// The mask pass built with the motion field, whose second output it is.
+std::string MotionFieldText() {
+    std::string text = kGlsl_mask_field;
+    text.insert(text.find('\n') + 1, "#define MOTION_FIELD 1\n");
+    return text;
+}
+
+// The motion field on a uniform grey that changed by diff since the reference.
 float MotionRaw(float sens, float diff) {
-    PassProbe probe(kGlsl_motion_field);
+    PassProbe probe(MotionFieldText().c_str());
     const float L = 0.5f;
     probe.Texture(0, "inputTexture", 4, 4, Fill(4, 4, [&](int, int) { return Px{L, L, L, 1}; }));
     probe.Texture(1, "prevTex", 4, 4, Fill(4, 4, [&](int, int) { return Px{0, 0, L - diff, 1}; }));
@@ -252,7 +260,7 @@ float MotionRaw(float sens, float diff) {
     probe.Uniform("sens", sens);
     probe.Uniform("decay", 0.9f);
     probe.Uniform("warm", 1.0f);
-    auto out = probe.Run(4, 4);
+    auto out = probe.Run(4, 4, 1);
     EXPECT_NEAR(At(out, 4, 2, 2)[2], L, 1e-6) << "luma kept as the next reference";
     return At(out, 4, 2, 2)[1];
 }
@@ -267,7 +275,7 @@ TEST_F(FieldPasses, MotionThresholdFollowsSensitivity) {
 }
 
 TEST_F(FieldPasses, StillMotionTrailFadesAndSpreads) {
-    PassProbe probe(kGlsl_motion_field);
+    PassProbe probe(MotionFieldText().c_str());
     probe.Texture(0, "inputTexture", 8, 8, Fill(8, 8, [](int, int) { return Px{0.3f, 0.3f, 0.3f, 1}; }));
     // A trail of 0.8 at one texel; the neighbours' mean feeds half of it.
     probe.Texture(1, "prevTex", 8, 8, Fill(8, 8, [](int x, int y) {
@@ -278,7 +286,7 @@ TEST_F(FieldPasses, StillMotionTrailFadesAndSpreads) {
     probe.Uniform("sens", 0.6f);
     probe.Uniform("decay", 0.92f);
     probe.Uniform("warm", 1.0f);
-    auto out = probe.Run(8, 8);
+    auto out = probe.Run(8, 8, 1);
     EXPECT_NEAR(At(out, 8, 4, 4)[0], 0.5f * 0.8f * 0.92f, 1e-5);
     EXPECT_NEAR(At(out, 8, 5, 4)[0], 0.5f * (0.8f / 4) * 0.92f, 1e-5);
     EXPECT_EQ(At(out, 8, 4, 4)[1], 0.0f);
