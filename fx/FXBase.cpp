@@ -20,7 +20,6 @@ FXBase::FXBase() {
     stageCopy_.SetLabel("vyr stage copy");
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
-    tileSpans_.SetLabel("vyr tile spans");
     tileFieldMax_.SetLabel("vyr tile field blocks");
     preTarget_.SetLabel("vyr pre");
     for (int k = 0; k < 2; ++k) {
@@ -109,7 +108,6 @@ void FXBase::ReleaseTargets() {
     vyr::ReleaseScratchTarget(fullSlot_);
     tileCells_.Release();
     tileMap_.Release();
-    tileSpans_.Release();
     tileFieldMax_.Release();
     fieldRaw_.Release();
     fieldBlur_.Release();

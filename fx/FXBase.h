@@ -260,14 +260,12 @@ private:
     // over each row's span of tiles that can show something, of a width x
     // height output, each grown by the margin (uv).
     void DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV);
-    // The same over the spans of any grid of cells (TileGrid.h).
-    void DrawSpans(vyr::gl::Shader& program, GLuint spans, const vyr::SpanGrid& grid);
-    // With a target bound whose depth is cleared to 1: the depth of a quad
-    // over the spans of the grid's rows of cells, and the depth test set to
-    // let only those through. The marks above draw it; the main pass's may
-    // give a program of its own, current with its other inputs bound, that
-    // writes some of the spans nearer.
-    void MarkSpans(GLuint spans, const vyr::SpanGrid& grid, vyr::gl::Shader* program = nullptr);
+    // With the main pass's target bound, its depth cleared to 1: the depth
+    // of a quad over the spans of tiles that can show something, and the
+    // depth test set to let only those through. The marks above draw it,
+    // with a program of their own where one is given, current with its other
+    // inputs bound, that writes some of the spans nearer.
+    void MarkSpans(const Frame& f, vyr::gl::Shader* program = nullptr);
     // The host's viewport to transparent black (the frame's spans then draw
     // over it).
     void ClearHostViewport(const Frame& f);
@@ -350,7 +348,6 @@ private:
     vyr::gl::BorrowedFramebuffer hostBorrow_;
     bool neverBorrow_ = false;
     vyr::gl::RenderTarget tileCells_, tileMap_;
-    vyr::gl::RenderTarget tileSpans_;  // a texel per tile row: its span of tiles that can show something (RGBA32F)
     vyr::gl::RenderTarget tileFieldMax_;  // the largest large blur of each 4 x 4 block of field texels
     // Where the effect and the looks read around a pixel (uv offsets: lowest
     // xy, highest zw) and the field level below which each draws nothing;

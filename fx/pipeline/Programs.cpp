@@ -31,7 +31,6 @@
 #include "vyr_glsl/tiles_reach.h"
 #include "vyr_glsl/spans_vertex.h"
 #include "vyr_glsl/tiles_field_max.h"
-#include "vyr_glsl/tiles_spans.h"
 
 namespace vyr {
 
@@ -117,8 +116,6 @@ const std::vector<ProgramRow>& ProgramTable() {
          kGlsl_tiles_field_max, {}, SkipsTiles},
         {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", Vertex::kPass, Fragment::kText, kGlsl_tiles_reach, {},
          SkipsTiles},
-        {ProgramId::kTileSpans, Feature::kTiles, "vyr tile spans", Vertex::kPass, Fragment::kText, kGlsl_tiles_spans,
-         {}, SkipsTiles},
         // Studio 3D split at the rim tube's reach (TileMap.cpp): the spans'
         // depth with the tiles the tube can reach nearer, and the main
         // program without the tube for the others.

@@ -49,7 +49,6 @@ enum class ProgramId : int {
     kTileCells,
     kTileFieldMax,
     kTileReach,
-    kTileSpans,
     kRimDepth,
     kMainNoRim,
     kCopyToHost,

@@ -17,21 +17,19 @@ constexpr int TileCount(int pixels) { return pixels > 0 ? (pixels + kTileSize - 
 
 // The cells in which tiles_occupancy.glsl finds coverage: so many texels of
 // the input it reads per side. The tile map's first step finds them in the
-// stage input, the stabilisation's in the host's input (same grid at the
-// same size).
+// stage input.
 constexpr int kCellSize = 8;
 constexpr int CellCount(int texels) { return texels > 0 ? (texels + kCellSize - 1) / kCellSize : 0; }
 
-// Rows of cells over an output, in its uv, for the passes drawn over a spans
-// texture (a texel per row of cells: the first cell and one past the last)
-// with spans_vertex.glsl as their vertex stage.
+// Rows of tiles over an output, in its uv, for the passes drawn over the
+// spans of the tile map's rows with spans_vertex.glsl as their vertex stage.
 struct SpanGrid {
     int columns = 0, rows = 0;
     float cellU = 0.0f, cellV = 0.0f;      // one cell's width and height in uv
     float marginU = 0.0f, marginV = 0.0f;  // uv added to each side of a span
 };
 
-// The grid of cellSize-pixel cells over a width x height output.
+// The grid of cellSize-pixel cells (tiles) over a width x height output.
 inline SpanGrid CellGrid(int cellSize, int width, int height, float marginU = 0.0f, float marginV = 0.0f) {
     const int w = width > 0 ? width : 1, h = height > 0 ? height : 1;
     SpanGrid g;

@@ -110,7 +110,6 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
     return tileCells_.Ensure(vyr::CellCount(p.stageWidth), vyr::CellCount(p.stageHeight), GL_RGBA8) &&
            tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8) &&
-           tileSpans_.Ensure(1, vyr::TileCount(p.renderHeight), GL_RGBA32F) &&
            tileFieldMax_.Ensure((fieldWidth_ + 3) / 4, (fieldHeight_ + 3) / 4, GL_RGBA16F);
 }
 
@@ -146,11 +145,6 @@ void FXBase::RunTileMap(Frame& f) {
         reach.Set("rimLevels", rim[0], rim[1]);
         pass.Draw();
     }
-    {
-        auto pass = Pass(tileSpans_, Program(vyr::ProgramId::kTileSpans), f);
-        pass.Texture(0, "tileMap", tileMap_.Texture());
-        pass.Draw();
-    }
 }
 
 void FXBase::MarkDrawnTiles(Frame& f) {
@@ -160,7 +154,7 @@ void FXBase::MarkDrawnTiles(Frame& f) {
     // program without the tube meets with the equal test where the tube
     // cannot reach, and the main program behind the marks where it can.
     if (!f.rimSplit) {
-        MarkSpans(tileSpans_.Texture(), vyr::CellGrid(vyr::kTileSize, f.renderWidth, f.renderHeight));
+        MarkSpans(f);
         return;
     }
     vyr::gl::Shader& depth = Program(vyr::ProgramId::kRimDepth);
@@ -168,11 +162,11 @@ void FXBase::MarkDrawnTiles(Frame& f) {
     depth.SetSampler("tileMap", 0);
     depth.Set("tileSize", float(vyr::kTileSize));
     vyr::gl::BindTexture(0, tileMap_.Texture());
-    MarkSpans(tileSpans_.Texture(), vyr::CellGrid(vyr::kTileSize, f.renderWidth, f.renderHeight), &depth);
+    MarkSpans(f, &depth);
     vyr::gl::UnbindTexture(0);
 }
 
-void FXBase::MarkSpans(GLuint spans, const vyr::SpanGrid& grid, vyr::gl::Shader* program) {
+void FXBase::MarkSpans(const Frame& f, vyr::gl::Shader* program) {
     // Depth only: the spans get the depth of a full-screen quad (or the one
     // the program gives them); the rest keeps the cleared 1.0 and fails the
     // equality test.
@@ -180,20 +174,17 @@ void FXBase::MarkSpans(GLuint spans, const vyr::SpanGrid& grid, vyr::gl::Shader*
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     vyr::gl::Shader& depth = program ? *program : Program(vyr::ProgramId::kSpanDepth);
     glUseProgram(depth.GetGLID());
-    DrawSpans(depth, spans, grid);
+    DrawTileSpans(depth, f.renderWidth, f.renderHeight, 0.0f, 0.0f);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     hostState_.UseDepthEqual();
 }
 
 void FXBase::DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV) {
-    DrawSpans(program, tileSpans_.Texture(), vyr::CellGrid(vyr::kTileSize, width, height, marginU, marginV));
-}
-
-void FXBase::DrawSpans(vyr::gl::Shader& program, GLuint spans, const vyr::SpanGrid& grid) {
-    program.SetSampler("fxTileSpans", int(vyr::kTileMapUnit));
+    const vyr::SpanGrid grid = vyr::CellGrid(vyr::kTileSize, width, height, marginU, marginV);
+    program.SetSampler("fxTileMap", int(vyr::kTileMapUnit));
     program.Set("fxTileGrid", float(grid.columns), float(grid.rows), grid.cellU, grid.cellV);
     program.Set("fxSpanMargin", grid.marginU, grid.marginV);
-    vyr::gl::BindTexture(vyr::kTileMapUnit, spans);
+    vyr::gl::BindTexture(vyr::kTileMapUnit, tileMap_.Texture());
     Quad().DrawInstances(grid.rows);
     vyr::gl::UnbindTexture(vyr::kTileMapUnit);
 }
