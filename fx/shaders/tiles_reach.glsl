@@ -54,6 +54,10 @@ ivec4 Footprint( vec2 lo, vec2 hi, ivec2 size )
 const int kMaxTexels = 16384;
 
 // Whether a field texel under the tile's pixels moved by box is above level.
+// Four texels at a time: a gather at the corner shared by a 2 x 2 block
+// (its lowest texel + 1, over the size) returns exactly those texels; past
+// the last row or column the clamp-to-edge wrap returns the edge texel,
+// which lies in the footprint too.
 bool FieldAbove( vec2 lo, vec2 hi, vec4 box, float level )
 {
 	ivec2 fieldSize = textureSize( fieldTex, 0 );
@@ -70,10 +74,14 @@ bool FieldAbove( vec2 lo, vec2 hi, vec4 box, float level )
 			blockAbove = texelFetch( fieldMax, ivec2( x, y ), 0 ).r > level;
 	if ( !blockAbove )
 		return false;
-	for ( int y = f.y; y <= f.w; y++ )
-		for ( int x = f.x; x <= f.z; x++ )
-			if ( texelFetch( fieldTex, ivec2( x, y ), 0 ).b > level )
+	vec2 size = vec2( fieldSize );
+	for ( int y = f.y; y <= f.w; y += 2 )
+		for ( int x = f.x; x <= f.z; x += 2 )
+		{
+			vec4 four = textureGather( fieldTex, vec2( float( min( x, f.z - 1 ) + 1 ), float( min( y, f.w - 1 ) + 1 ) ) / size, 2 );
+			if ( any( greaterThan( four, vec4( level ) ) ) )
 				return true;
+		}
 	return false;
 }
 
@@ -87,16 +95,22 @@ bool RimReaches( vec2 lo, vec2 hi )
 	ivec4 f = Footprint( clamp( lo, 0.0, 1.0 ) * vec2( fieldSize ), clamp( hi, 0.0, 1.0 ) * vec2( fieldSize ), fieldSize );
 	if ( ( f.z - f.x + 1 ) * ( f.w - f.y + 1 ) > kMaxTexels )
 		return true;
-	float least = 1e30;
-	float most = -1e30;
-	for ( int y = f.y; y <= f.w; y++ )
-		for ( int x = f.x; x <= f.z; x++ )
+	// Four texels at a time, as FieldAbove reads them: a block at an odd
+	// edge takes in a texel beside the footprint, which can only widen the
+	// range found and mark a tile the tube cannot reach (drawn, as always,
+	// by the main program).
+	vec2 size = vec2( fieldSize );
+	vec4 least = vec4( 1e30 );
+	vec4 most = vec4( -1e30 );
+	for ( int y = f.y; y <= f.w; y += 2 )
+		for ( int x = f.x; x <= f.z; x += 2 )
 		{
-			float b = texelFetch( fieldTex, ivec2( x, y ), 0 ).b;
-			least = min( least, b );
-			most = max( most, b );
+			vec4 four = textureGather( fieldTex, vec2( float( min( x, f.z - 1 ) + 1 ), float( min( y, f.w - 1 ) + 1 ) ) / size, 2 );
+			least = min( least, four );
+			most = max( most, four );
 		}
-	return most > rimLevels.x && least < rimLevels.y;
+	return max( max( most.x, most.y ), max( most.z, most.w ) ) > rimLevels.x
+		   && min( min( least.x, least.y ), min( least.z, least.w ) ) < rimLevels.y;
 }
 
 void main()
@@ -114,13 +128,16 @@ void main()
 	vec4 box = looks ? vec4( min( effectBox.xy, lookBox.xy ), max( effectBox.zw, lookBox.zw ) ) : effectBox;
 	vec2 a = clamp( lo + box.xy, 0.0, 1.0 );
 	vec2 b = clamp( hi + box.zw, 0.0, 1.0 );
-	ivec2 cells = textureSize( cellTex, 0 );
-	ivec4 t = Footprint( a * maxUV * inputSize, b * maxUV * inputSize, ivec2( inputSize ) );
-	if ( !drawn && ( t.z / 8 - t.x / 8 + 1 ) * ( t.w / 8 - t.y / 8 + 1 ) > kMaxTexels )
+	// The cells, four at a time as the field's texels above.
+	vec2 cells = vec2( textureSize( cellTex, 0 ) );
+	ivec4 t = Footprint( a * maxUV * inputSize, b * maxUV * inputSize, ivec2( inputSize ) ) / 8;
+	if ( !drawn && ( t.z - t.x + 1 ) * ( t.w - t.y + 1 ) > kMaxTexels )
 		drawn = true;
-	for ( int y = t.y / 8; y <= t.w / 8 && !drawn; y++ )
-		for ( int x = t.x / 8; x <= t.z / 8 && !drawn; x++ )
-			drawn = texelFetch( cellTex, min( ivec2( x, y ), cells - 1 ), 0 ).r > 0.5;
+	for ( int y = t.y; y <= t.w && !drawn; y += 2 )
+		for ( int x = t.x; x <= t.z && !drawn; x += 2 )
+			drawn = any( greaterThan(
+				textureGather( cellTex, vec2( float( min( x, t.z - 1 ) + 1 ), float( min( y, t.w - 1 ) + 1 ) ) / cells, 0 ),
+				vec4( 0.5 ) ) );
 
 	fragColor = vec4( drawn ? 1.0 : 0.0, drawn && RimReaches( lo, hi ) ? 1.0 : 0.0, 0.0, 0.0 );
 }
