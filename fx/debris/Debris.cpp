@@ -7,6 +7,7 @@
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
 #include "fx/pipeline/TileGrid.h"
+#include "platform/gl/Label.h"
 #include "platform/gl/ProgramVariant.h"
 #include "vyr_glsl/debris_atlas.h"
 #include "vyr_glsl/debris_copy.h"
@@ -24,7 +25,7 @@ namespace {
 const char* const kBrokenFragment =
     "#version 410 core\nout vec4 fragColor;\nvoid main()\n{\n\tfragColor = notDeclared;\n}\n";
 
-// Sets every uniform of the simulation program except `stage`. Names are
+// Sets every uniform of the simulation program. Names are
 // literals: the location cache finds them without building strings.
 void SetSimulationUniforms(gl::Shader& p, const DebrisFrame& f, const DebrisMaterial& m, float seed, float aspect,
                            bool motion) {
@@ -81,7 +82,7 @@ bool Debris::TargetsReady() const {
     for (int copy = 0; copy < 2; ++copy) {
         for (int s = 0; s < kStages; ++s)
             if (!state_[copy][s].Exists()) return false;
-        if (!atlas_[copy].Exists()) return false;
+        if (!atlas_[copy].Exists() || !stateFbo_[copy]) return false;
     }
     return true;
 }
@@ -173,6 +174,8 @@ bool Debris::CreateTargets() {
             if (!make(state_[copy][s], kPieces, 1, GL_RGBA32F)) return false;
         if (!make(atlas_[copy], kAtlasWidth, kAtlasHeight, GL_RGBA8)) return false;
     }
+    for (int copy = 0; copy < 2; ++copy)
+        if (!stateFbo_[copy] && !MakeStateFramebuffer(copy)) return false;
 
     GLint prevFbo = 0;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -191,7 +194,36 @@ bool Debris::CreateTargets() {
     return true;
 }
 
+bool Debris::MakeStateFramebuffer(int copy) {
+    // Four targets of one size and format: complete but where the driver is
+    // out of memory.
+    GLint prevFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    GLenum buffers[kStages];
+    for (int s = 0; s < kStages; ++s) {
+        buffers[s] = GLenum(GL_COLOR_ATTACHMENT0 + s);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, buffers[s], GL_TEXTURE_2D, state_[copy][s].Texture(), 0);
+    }
+    glDrawBuffers(kStages, buffers);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
+    if (!complete) {
+        glDeleteFramebuffers(1, &fbo);
+        return false;
+    }
+    gl::Label(GL_FRAMEBUFFER, fbo, "vyr debris state");
+    stateFbo_[copy] = fbo;
+    return true;
+}
+
 void Debris::ReleaseStateTargets() {
+    for (GLuint& fbo : stateFbo_) {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        fbo = 0;
+    }
     for (int copy = 0; copy < 2; ++copy) {
         for (int s = 0; s < kStages; ++s) state_[copy][s].Release();
         atlas_[copy].Release();
@@ -254,10 +286,9 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     const bool motion = frame.motionField != 0;
     const int next = carry_.cur ^ 1;
 
-    // Four passes with identical inputs; each keeps one quarter of the new state.
-    for (int s = 0; s < kStages; ++s) {
-        const gl::RenderTarget& target = state_[next][s];
-        PassScope pass(target.Fbo(), target.Width(), target.Height(), simProgram_, quad, frame.hostFbo);
+    // The new state, all four quarters in one draw.
+    {
+        PassScope pass(stateFbo_[next], kPieces, 1, simProgram_, quad, frame.hostFbo);
         pass.Texture(0, "fxTex", capture->Texture());
         pass.Texture(1, "s0Tex", state_[carry_.cur][0].Texture());
         pass.Texture(2, "s1Tex", state_[carry_.cur][1].Texture());
@@ -267,7 +298,6 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         pass.Texture(5, "fieldTex", frame.maskField);
         pass.Texture(6, "motionTex", motion ? frame.motionField : frame.maskField);
         SetSimulationUniforms(simProgram_, frame, m, seed, aspect, motion);
-        simProgram_.Set("stage", float(s));
         pass.Draw();
     }
 

@@ -105,6 +105,7 @@ public:
 
 private:
     bool CreateTargets();
+    bool MakeStateFramebuffer(int copy);
     void ReleaseStateTargets();
     // The tile mask for a w x h output; false when it cannot be had (the
     // render pass then tests every piece at every pixel).
@@ -129,8 +130,11 @@ private:
     ScratchSlot captureSlot_;
     int captureWidth_ = 0, captureHeight_ = 0;
 
-    // [copy][stage]; copy carry_.cur holds the latest state and atlas.
+    // [copy][stage]; copy carry_.cur holds the latest state and atlas. A
+    // framebuffer per copy has its four state targets attached, so that one
+    // draw of the simulation writes them all.
     gl::RenderTarget state_[2][kStages];
+    GLuint stateFbo_[2] = {0, 0};
     gl::RenderTarget atlas_[2];
 
     // What one step hands to the next.

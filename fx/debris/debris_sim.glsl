@@ -1,9 +1,8 @@
 #version 410 core
-// Debris simulation: one fragment per piece (96 x 1). Every pass computes the
-// same new state from the same inputs and keeps the quarter named by `stage`,
-// because one pass can write only one RGBA texel per piece.
-//   stage 0: pos.xy vel.xy   stage 1: life grav ang spin
-//   stage 2: size sd spawned lifeS   stage 3: z vz tilt tspd
+// Debris simulation: one fragment per piece (96 x 1), writing the piece's new
+// state in four quarters, one RGBA texel per piece in each of four targets:
+//   state0: pos.xy vel.xy   state1: life grav ang spin
+//   state2: size sd spawned lifeS   state3: z vz tilt tspd
 // pos is in uv of the frame, vel in uv per second, sizes and depths in frame
 // heights. This text is compiled as it is, so every division and root that
 // could meet a zero is guarded here.
@@ -21,7 +20,6 @@ uniform float dt;
 uniform float amount;
 uniform float inertia;
 uniform float seed;
-uniform float stage;
 uniform float aspect;
 
 uniform float mG;
@@ -42,7 +40,10 @@ uniform float mCollide;
 uniform float mFloor;
 
 in vec2 uv;
-out vec4 fragColor;
+layout( location = 0 ) out vec4 state0;
+layout( location = 1 ) out vec4 state1;
+layout( location = 2 ) out vec4 state2;
+layout( location = 3 ) out vec4 state3;
 
 float h21( vec2 p )
 {
@@ -258,12 +259,8 @@ void main()
 		}
 	}
 
-	if ( stage < 0.5 )
-		fragColor = vec4( pos, vel );
-	else if ( stage < 1.5 )
-		fragColor = vec4( max( life, 0.0 ), grav, ang, spin );
-	else if ( stage < 2.5 )
-		fragColor = vec4( size, sd, spawned, lifeS );
-	else
-		fragColor = vec4( z, vz, tilt, tspd );
+	state0 = vec4( pos, vel );
+	state1 = vec4( max( life, 0.0 ), grav, ang, spin );
+	state2 = vec4( size, sd, spawned, lifeS );
+	state3 = vec4( z, vz, tilt, tspd );
 }
