@@ -247,7 +247,8 @@ bool Debris::PrepareTiles(int w, int h) {
     if (tilesDisabled_ || w <= 0 || h <= 0 || !tilesProgram_.IsReady()) return false;
     if (tiles_.Exists() && w == tilesForWidth_ && h == tilesForHeight_) return true;
     tilesForWidth_ = tilesForHeight_ = 0;
-    if (!tiles_.Ensure(TileCount(w), TileCount(h), GL_RGBA32F)) return false;
+    // A band of rows per channel (debris_tiles.glsl).
+    if (!tiles_.Ensure(TileCount(w), TileCount(h) * 4, GL_RGBA32F)) return false;
     tilesForWidth_ = w;
     tilesForHeight_ = h;
     return true;
@@ -271,6 +272,7 @@ void Debris::RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, flo
     tilesProgram_.Set("mShape", int(m.mShape));
     tilesProgram_.Set("tileUV", float(kTileSize) / float(tilesForWidth_), float(kTileSize) / float(tilesForHeight_));
     tilesProgram_.Set("tilePixels", float(kTileSize));
+    tilesProgram_.Set("tileRows", TileCount(tilesForHeight_));
     pass.Draw();
 }
 

@@ -11,7 +11,7 @@ uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform sampler2D tileTex;  // per 16 x 16 tile, the pieces that can reach it (24 per channel)
+uniform sampler2D tileTex;  // per 16 x 16 tile, the pieces that can reach it (24 per channel, a band each)
 
 uniform float useTiles;     // 1: test only the pieces of this pixel's tile
 uniform vec2 tileUV;        // one tile's size in uv
@@ -412,7 +412,8 @@ void main()
 	bool strip = uv.y < 0.08;
 	if ( useTiles > 0.5 )
 	{
-		ivec2 tiles = textureSize( tileTex, 0 );
+		// Channel k of the tile's texel in band k (debris_tiles.glsl).
+		ivec2 tiles = textureSize( tileTex, 0 ) / ivec2( 1, 4 );
 		ivec2 t = clamp( ivec2( floor( uv / tileUV ) ), ivec2( 0 ), tiles - 1 );
 		// One loop over every candidate, lowest index first: one loop over
 		// the four channels, not one per channel, with its end tested after
@@ -420,7 +421,9 @@ void main()
 		// often as its longest lane needs, and once more, with every lane
 		// stopped, when the test comes first; for the loop over the pieces
 		// below that would be a whole piece at every pixel.
-		uvec4 cand = uvec4( texelFetch( tileTex, t, 0 ) );
+		uvec4 cand = uvec4( texelFetch( tileTex, t, 0 ).x, texelFetch( tileTex, t + ivec2( 0, tiles.y ), 0 ).y,
+							texelFetch( tileTex, t + ivec2( 0, 2 * tiles.y ), 0 ).z,
+							texelFetch( tileTex, t + ivec2( 0, 3 * tiles.y ), 0 ).w );
 		if ( any( notEqual( cand, uvec4( 0u ) ) ) )
 		{
 			do

@@ -1,8 +1,11 @@
 #version 410 core
-// Which debris pieces can reach each 16 x 16 pixel tile of the output: one
-// texel per tile, the pieces' bits in four channels of 24 (whole numbers up
-// to 2^24 are exact in a float). The render pass then tests only the pieces
-// of its tile instead of all 96. A piece counts when its reach (the same
+// Which debris pieces can reach each 16 x 16 pixel tile of the output: the
+// pieces' bits in four channels of 24 (whole numbers up to 2^24 are exact in
+// a float). Four texels a tile, one per channel, in four bands of tile rows
+// stacked one above the other: band k lists pieces 24 k to 24 k + 23 in its
+// channel k and leaves the others 0, so that four fragments share a tile's
+// work. The render pass then tests only the pieces of its tile instead of
+// all 96. A piece counts when its reach (the same
 // circle the render pass tests each pixel against, a little larger for
 // rounding) touches the tile's rectangle, so no piece a pixel would draw is
 // ever missing. Dead pieces are never drawn and never count. A tile that
@@ -43,6 +46,7 @@ uniform float mQuant;
 uniform int mShape;
 uniform vec2 tileUV; // one tile's size in uv
 uniform float tilePixels; // one tile's side in pixels
+uniform int tileRows; // rows of tiles: each band's height
 
 in vec2 uv;
 out vec4 fragColor;
@@ -67,7 +71,8 @@ void main()
 {
 	float asp = max( aspect, 1e-4 );
 	vec2 C = vec2( asp * 0.5, 0.5 );
-	vec2 tile = floor( gl_FragCoord.xy );
+	int band = int( gl_FragCoord.y ) / max( tileRows, 1 );
+	vec2 tile = vec2( floor( gl_FragCoord.x ), float( int( gl_FragCoord.y ) - band * tileRows ) );
 	// The tile's rectangle in the render pass's picture space (x scaled by the aspect).
 	vec2 lo = tile * tileUV * vec2( asp, 1.0 );
 	vec2 hi = ( tile + 1.0 ) * tileUV * vec2( asp, 1.0 );
@@ -78,7 +83,7 @@ void main()
 	// The shapes with a box (mQuant moves a piece to its grid cell: not boxed).
 	bool boxed = ( mShape == 2 || mShape == 3 ) && mQuant <= 0.5;
 	uvec4 bits = uvec4( 0u );
-	for ( int i = 0; i < 96; i++ )
+	for ( int i = band * 24; i < band * 24 + 24; i++ )
 	{
 		float life = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x;
 		if ( life <= 0.0 )

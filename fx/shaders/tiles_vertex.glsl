@@ -8,7 +8,7 @@
 // the output: uv 0..1 across it (for pass programs) and i_uv = uv * maxUV (for
 // the main program), so skipping tiles changes no drawn pixel.
 uniform vec2 maxUV;
-uniform sampler2D fxTileMap; // a texel per tile: any channel above 0 where something can be drawn
+uniform sampler2D fxTileMap; // a texel per tile in each band of rows: any channel above 0 where something can be drawn
 uniform vec4 fxTileGrid;     // columns, rows, one tile's width and height in uv
 uniform float fxTileClass;   // 1: the tiles that draw, 0: the empty ones, -1: every tile
 
@@ -24,7 +24,13 @@ void main()
 	// The last row and column end at the output's edge.
 	uv = min( ( vec2( tile ) + corners[gl_VertexID % 6] ) * fxTileGrid.zw, vec2( 1.0 ) );
 	i_uv = uv * maxUV;
-	bool drawn = any( greaterThan( texelFetch( fxTileMap, tile, 0 ), vec4( 0.0 ) ) );
+	// The map may stack bands of the grid's rows (debris_tiles.glsl): a tile
+	// draws where its texel in any band says so.
+	int rows = max( int( fxTileGrid.y ), 1 );
+	int bands = max( textureSize( fxTileMap, 0 ).y / rows, 1 );
+	bool drawn = false;
+	for ( int band = 0; band < bands; band++ )
+		drawn = drawn || any( greaterThan( texelFetch( fxTileMap, tile + ivec2( 0, band * rows ), 0 ), vec4( 0.0 ) ) );
 	bool draws = fxTileClass < 0.0 || drawn == ( fxTileClass > 0.5 );
 	gl_Position = draws ? vec4( uv * 2.0 - 1.0, 0.0, 1.0 ) : vec4( 2.0, 2.0, 2.0, 1.0 );
 }
