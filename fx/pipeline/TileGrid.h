@@ -1,8 +1,8 @@
 // The output as a grid of 16 x 16 pixel tiles: the tile map of the main pass
 // and debris's tile lists both use it, and both draw through DrawTileGrid
-// with a program whose vertex stage is tiles_vertex.glsl (one instance per
-// tile; a tile whose class in fxTileMap differs from the one asked for
-// collapses and draws nothing).
+// with a program whose vertex stage is tiles_vertex.glsl (six vertices per
+// tile, in one draw; a tile whose class in fxTileMap differs from the one
+// asked for collapses and draws nothing).
 #pragma once
 
 #include "platform/gl/ScreenQuad.h"
@@ -50,7 +50,7 @@ inline void DrawTileGrid(gl::Shader& program, const gl::ScreenQuad& quad, int wi
     program.Set("fxTileGrid", float(columns), float(rows), float(kTileSize) / float(width > 0 ? width : 1),
                 float(kTileSize) / float(height > 0 ? height : 1));
     program.Set("fxTileClass", tileClass);
-    quad.DrawInstances(columns * rows);
+    quad.DrawCells(columns * rows);
 }
 
 }  // namespace vyr

@@ -185,7 +185,7 @@ void FXBase::DrawTileSpans(vyr::gl::Shader& program, int width, int height, floa
     program.Set("fxTileGrid", float(grid.columns), float(grid.rows), grid.cellU, grid.cellV);
     program.Set("fxSpanMargin", grid.marginU, grid.marginV);
     vyr::gl::BindTexture(vyr::kTileMapUnit, tileMap_.Texture());
-    Quad().DrawInstances(grid.rows);
+    Quad().DrawCells(grid.rows);
     vyr::gl::UnbindTexture(vyr::kTileMapUnit);
 }
 

@@ -1,8 +1,8 @@
 #version 410 core
 // Vertex stage that draws one quad per row of tiles, over the row's span of
 // tiles that can show something (from the first such tile of the row to the
-// last), six vertices an instance: instance i is tile row i, whose span each
-// vertex finds in the tile map itself. A row without such a tile collapses
+// last), six vertices a row in one draw: vertices 6 i to 6 i + 5 are tile
+// row i, whose span each vertex finds in the tile map itself. A row without such a tile collapses
 // outside the clip volume. fxSpanMargin grows every span on each side (uv),
 // for a pass whose reads reach past its pixel. The empty tiles a span takes
 // in are drawn as always, which is exact, only less cheap; one quad a row
@@ -20,7 +20,7 @@ void main()
 {
 	const vec2 corners[6] = vec2[6]( vec2( 0.0, 1.0 ), vec2( 1.0, 1.0 ), vec2( 0.0, 0.0 ), vec2( 0.0, 0.0 ),
 									 vec2( 1.0, 1.0 ), vec2( 1.0, 0.0 ) );
-	int row = gl_InstanceID;
+	int row = gl_VertexID / 6;
 	int columns = textureSize( fxTileMap, 0 ).x;
 	int first = columns;
 	int last = -1;

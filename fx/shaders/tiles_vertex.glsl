@@ -1,7 +1,7 @@
 #version 410 core
-// Vertex stage that draws the output as a grid of tiles, one instance per
-// tile and six vertices each (two triangles), for the passes that skip the
-// tiles where nothing can be drawn: instance i covers tile (i mod columns,
+// Vertex stage that draws the output as a grid of tiles, six vertices a tile
+// (two triangles) in one draw, for the passes that skip the tiles where
+// nothing can be drawn: vertices 6 i to 6 i + 5 cover tile (i mod columns,
 // i / columns). A tile whose class in fxTileMap differs from fxTileClass
 // collapses outside the clip volume and draws nothing; class -1 draws every
 // tile. Each fragment sees exactly what it would see from a single quad over
@@ -20,7 +20,8 @@ void main()
 	const vec2 corners[6] = vec2[6]( vec2( 0.0, 1.0 ), vec2( 1.0, 1.0 ), vec2( 0.0, 0.0 ), vec2( 0.0, 0.0 ),
 									 vec2( 1.0, 1.0 ), vec2( 1.0, 0.0 ) );
 	int columns = max( int( fxTileGrid.x ), 1 );
-	ivec2 tile = ivec2( gl_InstanceID % columns, gl_InstanceID / columns );
+	int index = gl_VertexID / 6;
+	ivec2 tile = ivec2( index % columns, index / columns );
 	// The last row and column end at the output's edge.
 	uv = min( ( vec2( tile ) + corners[gl_VertexID % 6] ) * fxTileGrid.zw, vec2( 1.0 ) );
 	i_uv = uv * maxUV;

@@ -19,8 +19,9 @@ const float kVertices[6 * 5] = {
 bool ScreenQuad::Initialise() {
     Release();
     glGenVertexArrays(1, &vao_);
+    glGenVertexArrays(1, &cellsVao_);
     glGenBuffers(1, &vbo_);
-    if (!vao_ || !vbo_) {
+    if (!vao_ || !cellsVao_ || !vbo_) {
         Release();
         return false;
     }
@@ -46,19 +47,21 @@ void ScreenQuad::Draw() const {
     glBindVertexArray(0);
 }
 
-void ScreenQuad::DrawInstances(int count) const {
+void ScreenQuad::DrawCells(int count) const {
     if (count <= 0) return;
-    if (!held_) glBindVertexArray(vao_);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, count);
-    if (!held_) glBindVertexArray(0);
+    glBindVertexArray(cellsVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 6 * count);
+    glBindVertexArray(held_ ? vao_ : 0);
 }
 
 void ScreenQuad::Release() {
     held_ = false;
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (cellsVao_) glDeleteVertexArrays(1, &cellsVao_);
     vbo_ = 0;
     vao_ = 0;
+    cellsVao_ = 0;
 }
 
 }  // namespace vyr::gl

@@ -10,9 +10,12 @@ class ScreenQuad {
 public:
     bool Initialise();  // leaves no buffer or vertex array bound
     void Draw() const;  // binds its vertex array only for the draw, unless held
-    // Six vertices per instance, for the tiled vertex stage (which ignores the
-    // quad's own vertices and places each instance on its tile).
-    void DrawInstances(int count) const;
+    // Six vertices per cell of a grid, count cells in one draw, for the
+    // vertex stages that place each cell themselves from gl_VertexID (cell
+    // gl_VertexID / 6) and read no attribute: drawn with a vertex array of
+    // no attributes, as one draw (a driver may set up every instance of an
+    // instanced draw on its own, each with its allocations).
+    void DrawCells(int count) const;
     void Release();
     bool IsReady() const { return vao_ != 0; }
 
@@ -42,6 +45,7 @@ public:
 private:
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
+    GLuint cellsVao_ = 0;  // no attributes
     mutable bool held_ = false;
 };
 
