@@ -4,8 +4,40 @@
 
 namespace vyr {
 
+const HostGlState::Capability HostGlState::kCapabilities[] = {
+    // Decide the picture: blending is handed back for the final draw.
+    {GL_BLEND, GL_FALSE},
+    {GL_SCISSOR_TEST, GL_FALSE},
+    {GL_DEPTH_TEST, GL_FALSE},
+    {GL_STENCIL_TEST, GL_FALSE},
+    {GL_CULL_FACE, GL_FALSE},
+    {GL_FRAMEBUFFER_SRGB, GL_FALSE},
+    // Reach the compiled variant, or the picture in ways no host means.
+    {GL_DITHER, GL_TRUE},
+    {GL_DEPTH_CLAMP, GL_FALSE},
+    {GL_POLYGON_OFFSET_FILL, GL_FALSE},
+    {GL_SAMPLE_ALPHA_TO_COVERAGE, GL_FALSE},
+    {GL_SAMPLE_ALPHA_TO_ONE, GL_FALSE},
+    {GL_SAMPLE_COVERAGE, GL_FALSE},
+    {GL_SAMPLE_MASK, GL_FALSE},
+    {GL_SAMPLE_SHADING, GL_FALSE},
+    {GL_MULTISAMPLE, GL_TRUE},
+    {GL_COLOR_LOGIC_OP, GL_FALSE},
+    {GL_RASTERIZER_DISCARD, GL_FALSE},
+    {GL_CLIP_DISTANCE0, GL_FALSE},
+    {GL_CLIP_DISTANCE1, GL_FALSE},
+    {GL_CLIP_DISTANCE2, GL_FALSE},
+    {GL_CLIP_DISTANCE3, GL_FALSE},
+    {GL_CLIP_DISTANCE4, GL_FALSE},
+    {GL_CLIP_DISTANCE5, GL_FALSE},
+    {GL_CLIP_DISTANCE0 + 6, GL_FALSE},
+    {GL_CLIP_DISTANCE0 + 7, GL_FALSE},
+};
+const int HostGlState::kCapabilityCount = int(sizeof kCapabilities / sizeof kCapabilities[0]);
+static_assert(sizeof HostGlState::kCapabilities / sizeof HostGlState::kCapabilities[0] <= 32,
+              "enabled_ holds every capability");
+
 namespace {
-const GLenum kCaps[] = {GL_BLEND, GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_CULL_FACE, GL_FRAMEBUFFER_SRGB};
 
 void SetCap(GLenum cap, GLboolean on) {
     if (on)
@@ -52,13 +84,25 @@ void HostGlState::Capture(unsigned units) {
     glGetIntegerv(GL_DEPTH_FUNC, &depthFunc_);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask_);
     hostClean_ = true;
-    for (int i = 0; i < kCapCount; ++i) {
-        enabled_[i] = glIsEnabled(kCaps[i]);
-        if (enabled_[i]) hostClean_ = false;
+    for (int i = 0; i < kCapabilityCount; ++i) {
+        enabled_[i] = glIsEnabled(kCapabilities[i].cap);
+        if (enabled_[i] != kCapabilities[i].own) hostClean_ = false;
     }
     glGetBooleanv(GL_COLOR_WRITEMASK, colourMask_);
     for (GLboolean m : colourMask_)
         if (!m) hostClean_ = false;
+    // A core context reports the front and back polygon modes as one value.
+    GLint modes[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    polygonMode_ = modes[0];
+    glGetIntegerv(GL_PROVOKING_VERTEX, &provokingVertex_);
+    if (polygonMode_ != GL_FILL || provokingVertex_ != GL_LAST_VERTEX_CONVENTION) hostClean_ = false;
+    clipControl_ = GLEW_VERSION_4_5 || GLEW_ARB_clip_control;
+    if (clipControl_) {
+        glGetIntegerv(GL_CLIP_ORIGIN, &clipOrigin_);
+        glGetIntegerv(GL_CLIP_DEPTH_MODE, &clipDepth_);
+        if (clipOrigin_ != GL_LOWER_LEFT || clipDepth_ != GL_NEGATIVE_ONE_TO_ONE) hostClean_ = false;
+    }
     gl::BeginUnitTracking();
     units |= inputUnits_;
     for (int unit = 0; unit < kUnits; ++unit) {
@@ -80,9 +124,13 @@ void HostGlState::UseOwnState() {
             glBindSampler(GLuint(unit), 0);
     }
     if (!hostClean_) {
-        for (int i = 0; i < kCapCount; ++i)
-            if (enabled_[i]) glDisable(kCaps[i]);
+        for (int i = 0; i < kCapabilityCount; ++i)
+            if (enabled_[i] != kCapabilities[i].own) SetCap(kCapabilities[i].cap, kCapabilities[i].own);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (polygonMode_ != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        if (provokingVertex_ != GL_LAST_VERTEX_CONVENTION) glProvokingVertex(GL_LAST_VERTEX_CONVENTION);
+        if (clipControl_ && (clipOrigin_ != GL_LOWER_LEFT || clipDepth_ != GL_NEGATIVE_ONE_TO_ONE))
+            glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     }
 }
 
@@ -119,9 +167,13 @@ void HostGlState::Restore() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     if (!hostClean_) {
-        for (int i = 0; i < kCapCount; ++i)
-            if (enabled_[i]) SetCap(kCaps[i], GL_TRUE);
+        for (int i = 0; i < kCapabilityCount; ++i)
+            if (enabled_[i] != kCapabilities[i].own) SetCap(kCapabilities[i].cap, enabled_[i]);
         glColorMask(colourMask_[0], colourMask_[1], colourMask_[2], colourMask_[3]);
+        if (polygonMode_ != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, GLenum(polygonMode_));
+        if (provokingVertex_ != GL_LAST_VERTEX_CONVENTION) glProvokingVertex(GLenum(provokingVertex_));
+        if (clipControl_ && (clipOrigin_ != GL_LOWER_LEFT || clipDepth_ != GL_NEGATIVE_ONE_TO_ONE))
+            glClipControl(GLenum(clipOrigin_), GLenum(clipDepth_));
     }
     for (int unit = 0; unit < kUnits; ++unit)
         if (samplers_[unit] || (inputUnits_ & (1u << unit))) glBindSampler(GLuint(unit), samplers_[unit]);

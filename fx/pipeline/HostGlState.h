@@ -5,6 +5,14 @@
 // the effect lands). This records what the host had, switches to a clean
 // state for the plugin's own passes, hands the host's blending back for the
 // final draw, and gives everything back at the end.
+//
+// Beyond what decides the picture, every piece of state a driver compiles a
+// program's machine code for is the plugin's own while it draws (dither,
+// depth clamp, clip distances, polygon offset, alpha to coverage, the sample
+// mask, sample shading, multisampling, the logic op, rasterizer discard, the
+// polygon mode, the provoking vertex, clip control where the driver has
+// it): a host that leaves any of them set neither changes the picture nor
+// makes the driver compile a variant the instance did not prepare.
 #pragma once
 
 #include "platform/gl/BorrowedFramebuffer.h"
@@ -65,10 +73,25 @@ public:
     // bindings included.
     void Restore();
 
+    // The capabilities taken over, each with the value the plugin draws
+    // under (GL's default), in one table (HostGlState.cpp).
+    struct Capability {
+        GLenum cap;
+        GLboolean own;
+    };
+    static const Capability kCapabilities[];
+    static const int kCapabilityCount;
+
 private:
-    enum Cap { kBlend, kScissor, kDepth, kStencil, kCull, kSrgb, kCapCount };
-    GLboolean enabled_[kCapCount] = {};
+    static constexpr int kBlend = 0;  // blending is the table's first capability
+    static constexpr int kMaxCaps = 32;
+    GLboolean enabled_[kMaxCaps] = {};
     GLboolean colourMask_[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    // Non-capability state that reaches the draws, with GL's defaults.
+    GLint polygonMode_ = GL_FILL;
+    GLint provokingVertex_ = GL_LAST_VERTEX_CONVENTION;
+    GLint clipOrigin_ = GL_LOWER_LEFT, clipDepth_ = GL_NEGATIVE_ONE_TO_ONE;
+    bool clipControl_ = false;  // the driver has glClipControl
     // Passes bind their targets for drawing and reading alike; the host's two
     // bindings are put back one by one.
     GLuint drawFbo_ = 0, readFbo_ = 0;

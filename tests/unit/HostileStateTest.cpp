@@ -3,6 +3,10 @@
 // gives back exactly what it found.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "support/InProcessRig.h"
 #include "plugin/FrameClock.h"
 #include "support/Pictures.h"
@@ -126,6 +130,104 @@ TEST_F(HostileState, FinalDrawUsesTheHostsBlending) {
             ASSERT_NEAR(kept.at(x, y)[0], 26, 1);
             ASSERT_NEAR(kept.at(x, y)[2], 77, 1);
         }
+}
+
+// Every other piece of state that reaches the draws, left set by a host as
+// some hosts leave it: the frame must be the one a clean host gets, bit for
+// bit, and every call must give the state back. One frame each, in turn, on
+// an instance drawn beside one that a clean host drives.
+TEST_F(HostileState, StateThatReachesTheDrawsIsThePluginsOwnWhileItDraws) {
+    struct HostState {
+        const char* name;
+        std::function<void()> set;     // the host's setting
+        std::function<bool()> held;    // still the host's after the call
+        std::function<void()> reset;   // GL's default again
+    };
+    auto cap = [](const char* name, GLenum c, bool on) {
+        return HostState{name, [c, on] { on ? glEnable(c) : glDisable(c); },
+                         [c, on] { return glIsEnabled(c) == (on ? GL_TRUE : GL_FALSE); },
+                         [c, on] { on ? glDisable(c) : glEnable(c); }};
+    };
+    std::vector<HostState> states = {
+        cap("dither off", GL_DITHER, false),
+        cap("depth clamp", GL_DEPTH_CLAMP, true),
+        cap("clip distance 0", GL_CLIP_DISTANCE0, true),
+        cap("clip distance 5", GL_CLIP_DISTANCE0 + 5, true),
+        cap("alpha to coverage", GL_SAMPLE_ALPHA_TO_COVERAGE, true),
+        cap("sample shading", GL_SAMPLE_SHADING, true),
+        cap("multisampling off", GL_MULTISAMPLE, false),
+        cap("rasterizer discard", GL_RASTERIZER_DISCARD, true),
+        {"polygon offset", [] { glEnable(GL_POLYGON_OFFSET_FILL); glPolygonOffset(4.0f, 64.0f); },
+         [] {
+             GLfloat units = 0.0f;
+             glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+             return glIsEnabled(GL_POLYGON_OFFSET_FILL) && units == 64.0f;
+         },
+         [] { glDisable(GL_POLYGON_OFFSET_FILL); glPolygonOffset(0.0f, 0.0f); }},
+        {"sample mask 0", [] { glEnable(GL_SAMPLE_MASK); glSampleMaski(0, 0u); },
+         [] { return glIsEnabled(GL_SAMPLE_MASK) == GL_TRUE; },
+         [] { glDisable(GL_SAMPLE_MASK); glSampleMaski(0, ~0u); }},
+        {"logic op xor", [] { glEnable(GL_COLOR_LOGIC_OP); glLogicOp(GL_XOR); },
+         [] {
+             GLint op = 0;
+             glGetIntegerv(GL_LOGIC_OP_MODE, &op);
+             return glIsEnabled(GL_COLOR_LOGIC_OP) && op == GL_XOR;
+         },
+         [] { glDisable(GL_COLOR_LOGIC_OP); glLogicOp(GL_COPY); }},
+        {"polygon mode line", [] { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
+         [] {
+             GLint modes[2] = {0, 0};
+             glGetIntegerv(GL_POLYGON_MODE, modes);
+             return modes[0] == GL_LINE;
+         },
+         [] { glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); }},
+        {"first vertex provokes", [] { glProvokingVertex(GL_FIRST_VERTEX_CONVENTION); },
+         [] {
+             GLint v = 0;
+             glGetIntegerv(GL_PROVOKING_VERTEX, &v);
+             return v == GL_FIRST_VERTEX_CONVENTION;
+         },
+         [] { glProvokingVertex(GL_LAST_VERTEX_CONVENTION); }},
+    };
+    if (GLEW_VERSION_4_5 || GLEW_ARB_clip_control)
+        states.push_back({"clip origin upper left", [] { glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE); },
+                          [] {
+                              GLint origin = 0, depth = 0;
+                              glGetIntegerv(GL_CLIP_ORIGIN, &origin);
+                              glGetIntegerv(GL_CLIP_DEPTH_MODE, &depth);
+                              return origin == GL_UPPER_LEFT && depth == GL_ZERO_TO_ONE;
+                          },
+                          [] { glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE); }});
+
+    // The defaults, Studio 3D (split at its rim's reach, behind depth marks),
+    // and a reduced render scale with its upscale.
+    const std::vector<std::vector<std::pair<const char*, float>>> looks = {
+        {}, {{"Studio_3D", 1.0f}}, {{"Studio_3D", 0.0f}, {"Render_Scale", 3.0f}}};
+    InProcessRig clean(320, 180), hostile(320, 180);
+    ASSERT_TRUE(clean.ok() && hostile.ok());
+    hostile.host().setChecking(false);
+    vyrhost::InputTexture input(320, 180);
+    int frame = 0;
+    for (const auto& look : looks) {
+        for (const auto& [name, value] : look) {
+            clean.Set(name, value);
+            hostile.Set(name, value);
+        }
+        for (const HostState& state : states) {
+            input.upload(vyrtest::Disc(320, 180, 120.0f + 4 * frame, 90, 45, 3.0f));
+            const double time = frame++ / 30.0;
+            clean.output().clear(0.1f, 0.2f, 0.3f, 1.0f);
+            hostile.output().clear(0.1f, 0.2f, 0.3f, 1.0f);
+            ASSERT_EQ(clean.Frame(input, time), FF_SUCCESS);
+            state.set();
+            ASSERT_EQ(hostile.Frame(input, time), FF_SUCCESS) << state.name;
+            EXPECT_TRUE(state.held()) << state.name << ": the host's setting is given back";
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << state.name;
+            state.reset();
+            EXPECT_TRUE(clean.output().read().rgba == hostile.output().read().rgba)
+                << state.name << ", look " << (&look - looks.data()) << ": the picture the clean host gets";
+        }
+    }
 }
 
 }  // namespace
