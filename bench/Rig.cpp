@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <random>
 
 #include "bench/CopyFloor.h"
 #include "bench/soak/Census.h"
@@ -595,7 +596,7 @@ std::string Rig::InputKindName() const {
            vyrhost::WrapName(impl_->inputKind.wrap) + " wrap";
 }
 
-TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
+TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse, unsigned seed) {
     Impl& r = *impl_;
     TimelineResult t;
     t.width = width;
@@ -669,53 +670,97 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse) {
     r.Apply(a, Config{"defaults", {}});
     event(a, "first frame of a new instance");
 
-    set(a, "Material", 1.0f);
-    set(a, "Debris", 1.0f);
-    event(a, "Debris 1, Material \"Auto\" switched on");
-    const char* const materials[] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
-                                     "Gas Fire", "Light",    "Sparks",     "Sand Dust", "Digital"};
-    for (int m = 0; m < 10; ++m) {
-        set(a, "Material", float(m + 2));
-        event(a, std::string("Material \"") + materials[m] + "\"");
+    if (seed != 0) {
+        // A show of random switches, each on top of whatever is on already,
+        // as a VJ plays: the combinations no fixed list of looks foresees.
+        struct Switch {
+            const char* param;
+            std::vector<float> values;
+        };
+        const Switch switches[] = {{"Material", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                                   {"Debris", {0.0f, 0.35f, 1.0f}},
+                                   {"Scope", {0, 1}},
+                                   {"Studio_3D", {0.0f, 0.5f, 1.0f}},
+                                   {"Volume_3D", {0, 1}},
+                                   {"Motion_Mode", {0, 1}},
+                                   {"Render_Scale", {0, 1, 2, 3}},
+                                   {"Edge_Smooth", {0.0f, 0.8f}},
+                                   {"Mask_Source", {0, 1}},
+                                   {"Inertia", {0, 1, 2}}};
+        std::mt19937 rng(seed);
+        for (int k = 0; k < 40; ++k) {
+            const Switch& s = switches[rng() % (sizeof switches / sizeof switches[0])];
+            const float value = s.values[rng() % s.values.size()];
+            set(a, s.param, value);
+            char name[96];
+            std::snprintf(name, sizeof name, "%d: %s %g", k + 1, s.param, double(value));
+            event(a, name);
+        }
+    } else {
+        set(a, "Material", 1.0f);
+        set(a, "Debris", 1.0f);
+        event(a, "Debris 1, Material \"Auto\" switched on");
+        const char* const materials[] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
+                                         "Gas Fire", "Light",    "Sparks",     "Sand Dust", "Digital"};
+        for (int m = 0; m < 10; ++m) {
+            set(a, "Material", float(m + 2));
+            event(a, std::string("Material \"") + materials[m] + "\"");
+        }
+        set(a, "Material", 0.0f);
+        event(a, "Material \"None\" (debris off)");
+
+        set(a, "Motion_Mode", 1.0f);
+        event(a, "Motion_Mode \"Motion\" switched on");
+        set(a, "Motion_Mode", 0.0f);
+        event(a, "Motion_Mode off");
+
+        set(a, "Render_Scale", 3.0f);
+        event(a, "Render_Scale 50%");
+        set(a, "Render_Scale", 0.0f);
+        event(a, "Render_Scale \"Auto\"");
+
+        set(a, "Studio_3D", 1.0f);
+        event(a, "Studio_3D 1");
+        set(a, "Volume_3D", 1.0f);
+        event(a, "Volume_3D 1 (with Studio 3D)");
+        set(a, "Studio_3D", 0.0f);
+        event(a, "Studio 3D off, Volume_3D kept");
+        set(a, "Volume_3D", 0.0f);
+        event(a, "Volume 3D off");
+
+        // Settings a VJ changes less often in a show.
+        set(a, "Edge_Smooth", 0.0f);
+        event(a, "Edge_Smooth 0 (no stabilisation)");
+        set(a, "Edge_Smooth", 0.8f);
+        set(a, "Mask_Source", 1.0f);
+        event(a, "Mask_Source \"Luma Key\"");
+        set(a, "Mask_Source", 0.0f);
+        set(a, "Scope", 0.0f);
+        event(a, "Scope \"Full Frame\"");
+        // Features on top of each other: the full frame drawn with Studio 3D
+        // is a state of its own for the driver.
+        set(a, "Studio_3D", 1.0f);
+        event(a, "Studio_3D 1 on the full frame");
+        set(a, "Studio_3D", 0.0f);
+        // More of them: the full frame into the reduced target, with the reveal,
+        // with debris and with the volume look.
+        set(a, "Render_Scale", 3.0f);
+        event(a, "Render_Scale 50% on the full frame");
+        set(a, "Motion_Mode", 1.0f);
+        event(a, "Motion_Mode \"Motion\" on it");
+        set(a, "Render_Scale", 0.0f);
+        event(a, "Render_Scale \"Auto\", the reveal on the full frame");
+        set(a, "Motion_Mode", 0.0f);
+        set(a, "Material", 3.0f);
+        set(a, "Debris", 0.35f);
+        event(a, "Material \"Solid\", Debris 0.35 on the full frame");
+        set(a, "Volume_3D", 1.0f);
+        event(a, "Volume_3D 1 on it");
+        set(a, "Volume_3D", 0.0f);
+        set(a, "Material", 0.0f);
+        set(a, "Scope", 1.0f);
+        event(a, "Volume 3D, debris off, Scope \"Person\"");
     }
-    set(a, "Material", 0.0f);
-    event(a, "Material \"None\" (debris off)");
-
-    set(a, "Motion_Mode", 1.0f);
-    event(a, "Motion_Mode \"Motion\" switched on");
-    set(a, "Motion_Mode", 0.0f);
-    event(a, "Motion_Mode off");
-
-    set(a, "Render_Scale", 3.0f);
-    event(a, "Render_Scale 50%");
-    set(a, "Render_Scale", 0.0f);
-    event(a, "Render_Scale \"Auto\"");
-
-    set(a, "Studio_3D", 1.0f);
-    event(a, "Studio_3D 1");
-    set(a, "Volume_3D", 1.0f);
-    event(a, "Volume_3D 1 (with Studio 3D)");
-    set(a, "Studio_3D", 0.0f);
-    event(a, "Studio 3D off, Volume_3D kept");
-    set(a, "Volume_3D", 0.0f);
-    event(a, "Volume 3D off");
-
-    // Settings a VJ changes less often in a show.
-    set(a, "Edge_Smooth", 0.0f);
-    event(a, "Edge_Smooth 0 (no stabilisation)");
-    set(a, "Edge_Smooth", 0.8f);
-    set(a, "Mask_Source", 1.0f);
-    event(a, "Mask_Source \"Luma Key\"");
-    set(a, "Mask_Source", 0.0f);
-    set(a, "Scope", 0.0f);
-    event(a, "Scope \"Full Frame\"");
-    // Features on top of each other: the full frame drawn with Studio 3D
-    // is a state of its own for the driver.
-    set(a, "Studio_3D", 1.0f);
-    event(a, "Studio_3D 1 on the full frame");
-    set(a, "Studio_3D", 0.0f);
-    set(a, "Scope", 1.0f);
-    event(a, "Studio_3D 0, Scope \"Person\"");
 
     // A resize: the host's framebuffer and inputs change size, the instance
     // is told, and back.

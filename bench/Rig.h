@@ -165,7 +165,10 @@ public:
     // The show timeline on a fresh copy of the plugin at width x height; with
     // rehearse false the copy's instances skip their rehearsal
     // (FX_NO_REHEARSAL), so the driver's first draws fall into the frames.
-    TimelineResult MeasureTimeline(int width, int height, bool rehearse);
+    // A seed other than 0 plays 40 random switches, each on top of the ones
+    // before, in place of the fixed events (the resize and the second
+    // instance stay).
+    TimelineResult MeasureTimeline(int width, int height, bool rehearse, unsigned seed = 0);
 
     // Everything measured so far, for the summary.
     const std::vector<FrameMeasurement>& FrameResults() const { return frameResults_; }

@@ -16,6 +16,8 @@
 //                        and the other build in PLUGIN, frames in turn, at the
 //                        settings of the cost targets (--benchmark_filter=Versus
 //                        runs only those)
+//   --vyr_timeline_seed=N  with --vyr_timeline: a show of 40 random switches,
+//                        each on top of the ones before, from seed N
 //   --vyr_timeline[=WxH] run the show timeline instead of the benchmarks (at
 //                        640x360 unless a size is given): a fresh instance
 //                        meets the events of a show, each event's frame set
@@ -35,6 +37,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
     std::string summaryFile, versusPlugin;
     bool consoleFormat = true;
     int timelineWidth = 0, timelineHeight = 0;
+    unsigned timelineSeed = 0;
     vyrhost::InputKind input;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
@@ -223,6 +227,8 @@ int main(int argc, char** argv) {
             summaryFile = v;
         } else if (const char* v = OptionValue(argv[i], "--vyr_versus")) {
             versusPlugin = v;
+        } else if (const char* v = OptionValue(argv[i], "--vyr_timeline_seed")) {
+            timelineSeed = unsigned(std::strtoul(v, nullptr, 10));
         } else if (std::strcmp(argv[i], "--vyr_timeline") == 0) {
             timelineWidth = 640;
             timelineHeight = 360;
@@ -265,8 +271,8 @@ int main(int argc, char** argv) {
     }
     // The timeline replaces the benchmarks.
     if (timelineWidth > 0) {
-        const TimelineResult without = rig.MeasureTimeline(timelineWidth, timelineHeight, false);
-        const TimelineResult with = rig.MeasureTimeline(timelineWidth, timelineHeight, true);
+        const TimelineResult without = rig.MeasureTimeline(timelineWidth, timelineHeight, false, timelineSeed);
+        const TimelineResult with = rig.MeasureTimeline(timelineWidth, timelineHeight, true, timelineSeed);
         const std::string report = TimelineReport(with, without);
         rig.Shutdown();
         std::printf("%s", report.c_str());

@@ -191,6 +191,8 @@ private:
     // options, decided before the frame's program gets its uniforms.
     void Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options);
     bool LeanFrame(const vyr::FramePlan& p) const;
+    // The main pass may draw under depth marks (FramePlan::depthMarks).
+    bool DepthMarksReady() const;
     // The stabilisation's targets for the plan's stage size (and the
     // reveal's, when it runs); false when they cannot be had this frame.
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
@@ -257,9 +259,11 @@ private:
     // can show something, and the depth test set to let only those through.
     void MarkDrawnTiles(Frame& f);
     // The program current, with its vertex stage spans_vertex.glsl: a quad
-    // over each row's span of tiles that can show something, of a width x
-    // height output, each grown by the margin (uv).
-    void DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV);
+    // over each row's span of tiles that can show something (every tile of
+    // the row where allTiles), of a width x height output, each grown by the
+    // margin (uv).
+    void DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV,
+                       bool allTiles = false);
     // With the main pass's target bound, its depth cleared to 1: the depth
     // of a quad over the spans of tiles that can show something, and the
     // depth test set to let only those through. The marks above draw it,

@@ -19,6 +19,10 @@ int TextureSide(uint32_t allocated) { return int(std::min<uint32_t>(std::max<uin
 
 }  // namespace
 
+bool FXBase::DepthMarksReady() const {
+    return skipEmptyTiles_ && !neverSkipTiles_ && FeatureReady(vyr::Feature::kTiles);
+}
+
 bool FXBase::LeanFrame(const vyr::FramePlan& p) const {
     if (neverLean_ || !FeatureReady(vyr::Feature::kLean)) return false;
     if (GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) return false;
@@ -112,7 +116,8 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
                                              : p.destination == vyr::MainDestination::kFullSize ? fullSlot_.Target()
                                                                                                  : nullptr;
     // Tiles are skipped only where the depth test can turn them away.
-    p.tiles = tilesPossible && offscreen && offscreen->HasDepth();
+    p.depthMarks = offscreen && offscreen->HasDepth() && DepthMarksReady();
+    p.tiles = tilesPossible && p.depthMarks;
     // Studio 3D's rim tube can be drawn (the tile map planned its levels).
     p.rimSplit = p.tiles && tileReach_.rimLevels[0] <= tileReach_.rimLevels[1] &&
                  FeatureReady(vyr::Feature::kRimSplit);
@@ -120,7 +125,8 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
               (p.destination == vyr::MainDestination::kFullSize || p.destination == vyr::MainDestination::kLowRes);
     // Held only over a main pass (a frame that ended before its own left it).
     hostBorrow_.Detach();
-    p.borrowsHost = p.spans && p.destination == vyr::MainDestination::kFullSize && BorrowHostColour(p);
+    p.borrowsHost = p.depthMarks && p.destination == vyr::MainDestination::kFullSize && !hostState_.HostBlends() &&
+                    BorrowHostColour(p);
     if (offscreen) {
         p.resolution[0] = float(p.renderWidth);
         p.resolution[1] = float(p.renderHeight);
@@ -242,15 +248,18 @@ vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPoss
         }
         return vyr::MainDestination::kHost;
     }
-    // While empty tiles are skipped, the depth test needs a depth buffer: the
-    // full-size target's, beside the host's own colour buffer where it can be
-    // borrowed (BorrowHostColour), else beside the target's colour, copied
-    // texel for texel afterwards. Only where that gives exactly the picture
-    // drawn straight into the host's framebuffer: an 8-bit, single-sampled
-    // framebuffer, with a viewport of exactly the render size at its origin
-    // (elsewhere the rasterizer interpolates the quad from another corner,
-    // which can change a value in its last bit).
-    if (tilesPossible && hostState_.DrawsEightBit() && p.hostViewport[0] == 0 && p.hostViewport[1] == 0 &&
+    // The main pass draws under the depth test (FramePlan::depthMarks), which
+    // needs a depth buffer: the full-size target's, beside the host's own
+    // colour buffer where it can be borrowed (BorrowHostColour), else beside
+    // the target's colour, copied texel for texel afterwards. Only where that
+    // gives exactly the picture drawn straight into the host's framebuffer:
+    // an 8-bit, single-sampled framebuffer, with a viewport of exactly the
+    // render size at its origin (elsewhere the rasterizer interpolates the
+    // quad from another corner, which can change a value in its last bit).
+    // Whether or not tiles are skipped: the main programs then meet one state
+    // in every frame of such a host, and never the host's blending (only the
+    // copy's small program does, where the host blends).
+    if (DepthMarksReady() && hostState_.DrawsEightBit() && p.hostViewport[0] == 0 && p.hostViewport[1] == 0 &&
         p.hostViewport[2] == p.renderWidth && p.hostViewport[3] == p.renderHeight &&
         vyr::AcquireScratchTarget(fullSlot_, p.renderWidth, p.renderHeight))
         return vyr::MainDestination::kFullSize;

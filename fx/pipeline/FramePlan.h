@@ -68,6 +68,14 @@ struct FramePlan {
     bool revealSitsOut = false;  // asked for, but its program or targets are not ready: drawn as if off
     bool lean = false;         // the main pass draws with a lean program (the one with the reveal while it runs)
     MainDestination destination = MainDestination::kHost;
+    // The main pass draws under the depth test, into a target with a depth
+    // buffer (the full-size target, the reduced one or the debris capture),
+    // marked over the spans of tiles that can show something where tiles
+    // are skipped and over the whole target where not: in a target of the
+    // plugin's own the main programs meet one state, tiles or not, and the
+    // driver compiles them once for both ("Full Frame" as the person). Where
+    // the tile programs are ready and the instance may skip.
+    bool depthMarks = false;
     bool tiles = false;        // the main pass skips the tiles where nothing can be drawn
     // Studio 3D is on and tiles are skipped: the main program draws the tiles
     // its rim tube can reach, its variant without the tube the others

@@ -21,26 +21,29 @@ void FXBase::RunMainPass(Frame& f) {
                                                        : nullptr;
     const bool offscreen = offscreenTarget != nullptr;
     if (offscreen) {
-        // Cleared, but for the full-size target copied over the spans only:
-        // every texel the copy reads is drawn by this pass. The host's
-        // borrowed buffer is cleared over the viewport, as the copy clears
-        // it: a framebuffer is as large as its smallest attachment, and the
-        // depth buffer beside it has the viewport's size at its origin, so
-        // a clear without a scissor box (which drivers do at their fastest)
-        // clears the viewport and nothing else.
+        // Cleared to transparent, but not where every texel the pass leaves
+        // is drawn by it: where no tiles are skipped (the marks then cover
+        // the whole target), and in the full-size target copied over the
+        // spans only. Where tiles are skipped the host's borrowed buffer is
+        // cleared over the viewport, as the copy clears it: a framebuffer is
+        // as large as its smallest attachment, and the depth buffer beside
+        // it has the viewport's size at its origin, so a clear without a
+        // scissor box (which drivers do at their fastest) clears the
+        // viewport and nothing else.
+        static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         if (f.borrowsHost) {
-            static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
             glBindFramebuffer(GL_FRAMEBUFFER, hostBorrow_.Fbo());
-            glClearBufferfv(GL_COLOR, 0, kTransparent);
-        } else if (f.destination == vyr::MainDestination::kFullSize && f.spans)
+            if (f.tiles) glClearBufferfv(GL_COLOR, 0, kTransparent);
+        } else if ((f.destination == vyr::MainDestination::kFullSize && f.spans) || (f.depthMarks && !f.tiles))
             glBindFramebuffer(GL_FRAMEBUFFER, offscreenTarget->Fbo());
         else
             offscreenTarget->ClearToTransparent();  // stays bound as the destination
         glViewport(0, 0, f.renderWidth, f.renderHeight);
-        if (f.tiles) {
+        if (f.depthMarks) {
+            // The marks over every tile write every texel's depth: no clear.
             static const GLfloat kFar = 1.0f;
             glDepthMask(GL_TRUE);
-            glClearBufferfv(GL_DEPTH, 0, &kFar);
+            if (f.tiles) glClearBufferfv(GL_DEPTH, 0, &kFar);
             MarkDrawnTiles(f);
         }
     }
@@ -114,7 +117,7 @@ void FXBase::RunMainPass(Frame& f) {
     }
     // The program the plan chose and the shell sent this frame's uniforms to.
     draw(FrameProgram());
-    if (f.tiles) hostState_.EndDepth();
+    if (f.depthMarks) hostState_.EndDepth();
 
     vyr::gl::UnbindTextures(bound);
     glUseProgram(0);

@@ -179,8 +179,13 @@ const std::vector<FeatureRow>& FeatureTable() {
             {Feature::kTiles, "tile skipping", false, {}},    // drawn by the frame's default look
             {Feature::kRimSplit, "the Studio 3D split", false, {}},  // drawn by the main program's first look
             {Feature::kReveal, "the motion reveal", false, {{{{"Motion_Mode", 1.0f}}}}},
-            // "50%": the reduced target, the upscale, stabilisation between sizes.
-            {Feature::kUpscale, "the upscale", false, {{{{"Render_Scale", 3.0f}}, kReadsHost}}},
+            // "50%": the reduced target, the upscale over the spans of tiles
+            // that can show something, stabilisation between sizes; and on
+            // the full frame, where the whole reduced target is upscaled.
+            {Feature::kUpscale,
+             "the upscale",
+             false,
+             {{{{"Render_Scale", 3.0f}}, kReadsHost}, {{{"Scope", 0.0f}, {"Render_Scale", 3.0f}}}}},
             {Feature::kBigOutput, "the big-output inertia pass", false, {{{}, !kReadsHost, true}}},
             {Feature::kDebris, "debris", false, {}},
         };

@@ -157,6 +157,7 @@ void FXBase::MarkDrawnTiles(Frame& f) {
         MarkSpans(f);
         return;
     }
+    // (With Studio 3D split, tiles are skipped: f.tiles.)
     vyr::gl::Shader& depth = Program(vyr::ProgramId::kRimDepth);
     glUseProgram(depth.GetGLID());
     depth.SetSampler("tileMap", 0);
@@ -174,16 +175,20 @@ void FXBase::MarkSpans(const Frame& f, vyr::gl::Shader* program) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     vyr::gl::Shader& depth = program ? *program : Program(vyr::ProgramId::kSpanDepth);
     glUseProgram(depth.GetGLID());
-    DrawTileSpans(depth, f.renderWidth, f.renderHeight, 0.0f, 0.0f);
+    // Without tiles skipped, over the whole target: every row's span is all
+    // of it.
+    DrawTileSpans(depth, f.renderWidth, f.renderHeight, 0.0f, 0.0f, !f.tiles);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     hostState_.UseDepthEqual();
 }
 
-void FXBase::DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV) {
+void FXBase::DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV,
+                           bool allTiles) {
     const vyr::SpanGrid grid = vyr::CellGrid(vyr::kTileSize, width, height, marginU, marginV);
     program.SetSampler("fxTileMap", int(vyr::kTileMapUnit));
     program.Set("fxTileGrid", float(grid.columns), float(grid.rows), grid.cellU, grid.cellV);
     program.Set("fxSpanMargin", grid.marginU, grid.marginV);
+    program.Set("fxAllTiles", allTiles ? 1.0f : 0.0f);
     vyr::gl::BindTexture(vyr::kTileMapUnit, tileMap_.Texture());
     Quad().DrawCells(grid.rows);
     vyr::gl::UnbindTexture(vyr::kTileMapUnit);

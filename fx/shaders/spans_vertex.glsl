@@ -13,6 +13,7 @@
 uniform sampler2D fxTileMap; // a texel per tile: r above 0.5 where something can be drawn
 uniform vec4 fxTileGrid;     // columns, rows, one tile's width and height in uv
 uniform vec2 fxSpanMargin;   // uv added to each side of a span
+uniform float fxAllTiles;    // 1: every tile of every row, whatever the map holds
 
 out vec2 uv;
 
@@ -21,10 +22,10 @@ void main()
 	const vec2 corners[6] = vec2[6]( vec2( 0.0, 1.0 ), vec2( 1.0, 1.0 ), vec2( 0.0, 0.0 ), vec2( 0.0, 0.0 ),
 									 vec2( 1.0, 1.0 ), vec2( 1.0, 0.0 ) );
 	int row = gl_VertexID / 6;
-	int columns = textureSize( fxTileMap, 0 ).x;
-	int first = columns;
-	int last = -1;
-	for ( int x = 0; x < columns; x++ )
+	int columns = max( int( fxTileGrid.x ), 1 );
+	int first = fxAllTiles > 0.5 ? 0 : columns;
+	int last = fxAllTiles > 0.5 ? columns - 1 : -1;
+	for ( int x = 0; x < ( fxAllTiles > 0.5 ? 0 : columns ); x++ )
 	{
 		if ( texelFetch( fxTileMap, ivec2( x, row ), 0 ).r > 0.5 )
 		{
