@@ -17,6 +17,7 @@
 
 #include "bench/CopyFloor.h"
 #include "bench/soak/Census.h"
+#include "tools/host/HostPlatform.h"
 #include "tools/host/HeadlessHost.h"
 #include "tools/host/Performer.h"
 
@@ -653,13 +654,13 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse, unsign
     auto set = [&](Instance& in, const char* param, float value) { c->host->setParam(in.ptr, c->Param(param), value); };
 
     glFinish();
-    const long long code0 = vyrsoak::GeneratedCode();
+    const long long code0 = vyrhost::platform::GeneratedCode();
     const long long heap0 = vyrsoak::HeapInUse();
     Clock::time_point t0 = Clock::now();
     Instance a{c.get(), c->host->instantiate(width, height)};
     glFinish();
     t.instantiateMs = Ms(Clock::now() - t0);
-    t.codeInstantiate = vyrsoak::GeneratedCode() - code0;
+    t.codeInstantiate = vyrhost::platform::GeneratedCode() - code0;
     t.heapInstantiate = vyrsoak::HeapInUse() - heap0;
     WrapGlewEntryPoints();
     if (!a.ptr) {
@@ -773,7 +774,7 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse, unsign
     r.UseSceneKeepingInstances(width, height);
     c->host->setTarget(*r.scene->framebuffer);
     event(a, "a resize back to " + std::to_string(width) + "x" + std::to_string(height));
-    t.codeShow = vyrsoak::GeneratedCode() - code0;
+    t.codeShow = vyrhost::platform::GeneratedCode() - code0;
     t.heapShow = vyrsoak::HeapInUse() - heap0;
 
     glFinish();

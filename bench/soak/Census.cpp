@@ -101,26 +101,4 @@ void ProcessMemory(long long& rss, long long& vsz) {
     rss = static_cast<long long>(resident) * page;
 }
 
-long long GeneratedCode() {
-    FILE* f = std::fopen("/proc/self/smaps", "r");
-    if (!f) return 0;
-    char line[512];
-    bool code = false;
-    long long kb = 0;
-    while (std::fgets(line, sizeof line, f)) {
-        unsigned long long from = 0, to = 0;
-        char perms[8] = {}, path[256] = {};
-        // A mapping's header: "from-to perms offset dev inode [path]".
-        if (std::sscanf(line, "%llx-%llx %7s %*s %*s %*s %255s", &from, &to, perms, path) >= 3 &&
-            std::strchr(line, '-') < std::strchr(line, ' ')) {
-            code = std::strchr(perms, 'x') != nullptr && path[0] == '\0';
-            continue;
-        }
-        long long rss = 0;
-        if (code && std::sscanf(line, "Rss: %lld kB", &rss) == 1) kb += rss;
-    }
-    std::fclose(f);
-    return kb * 1024;
-}
-
 }  // namespace vyrsoak

@@ -40,9 +40,4 @@ long long HeapInUse();
 // allocating.
 void ProcessMemory(long long& rss, long long& vsz);
 
-// Resident bytes of the process's anonymous executable mappings, from
-// /proc/self/smaps: the machine code a driver that compiles on the CPU
-// (llvmpipe) generated for the programs alive. Allocates; not for timed code.
-long long GeneratedCode();
-
 }  // namespace vyrsoak

@@ -6,9 +6,14 @@
 //
 // Reproducible: each interval starts from the same canonical state (no
 // instance alive, the host's framebuffer and inputs at their canonical size)
-// and draws its operations from a generator seeded with the soak's seed and
-// the interval's number, so the same seed gives the same operations in every
-// interval, as far as the interval gets in its time.
+// and draws its operations from a generator seeded with the soak's seed
+// alone. The first interval, the warm-up, runs for its time; every later one
+// replays exactly the steps the warm-up took, whatever the machine's speed
+// or load. So the driver has met, in the warm-up, every state the later
+// intervals draw under (its caches of compiled code and state objects fill
+// there and no later), and what grows afterwards is kept by the plugin, not
+// by the driver meeting something new. A steady leak grows with every
+// replay; a new seed each run (printed) tries other operations.
 #include "bench/soak/Soak.h"
 
 #include <GL/glew.h>
@@ -845,22 +850,38 @@ int Soak::Run() {
         std::fflush(stdout);
     };
     add();
+    // The steps the warm-up's interval took in its time: every later
+    // interval replays exactly those (see the top of the file).
+    long warmSteps = 0, armedAt = -1;  // armedAt: the step the warm-up armed its checks at
     for (int interval = 0; interval < intervals; ++interval) {
-        dice_.Seed(SplitMix(seed ^ SplitMix(uint64_t(interval) + 1)));
+        dice_.Seed(SplitMix(seed ^ SplitMix(1)));
         if (interval == 0) Tour();
-        // Each interval has its full time of random automation, whatever the
-        // tour and the reports took; its checked calls come after half of it.
-        const Clock::time_point begin = Clock::now();
-        const double length = std::min(options_.reportSeconds, options_.seconds - interval * options_.reportSeconds);
+        // The warm-up has its full time of random automation, whatever the
+        // tour took; its checked calls come after half of it, and those of
+        // every replay after the same step.
         bool checksArmed = false;
-        while (true) {
-            const double now = Seconds(Clock::now() - begin);
-            if (now >= length) break;
-            if (!checksArmed && now >= 0.5 * length) {
-                for (Side& s : sides_) s.checkDue = true;
-                checksArmed = true;
+        auto arm = [&]() {
+            for (Side& s : sides_) s.checkDue = true;
+            checksArmed = true;
+        };
+        if (interval == 0) {
+            const Clock::time_point begin = Clock::now();
+            const double length = std::min(options_.reportSeconds, options_.seconds);
+            while (true) {
+                const double now = Seconds(Clock::now() - begin);
+                if (now >= length) break;
+                if (!checksArmed && now >= 0.5 * length) {
+                    arm();
+                    armedAt = warmSteps;
+                }
+                Step();
+                ++warmSteps;
             }
-            Step();
+        } else {
+            for (long step = 0; step < warmSteps; ++step) {
+                if (!checksArmed && armedAt >= 0 && step >= armedAt) arm();
+                Step();
+            }
         }
         add();
     }

@@ -14,7 +14,8 @@
 // census of what is alive (Census.h): the GL objects of each kind in each
 // context, the heap in use and the process's memory. The warm-up, in which the
 // driver's caches fill, is a tour of every parameter on each context followed
-// by the first interval; after it nothing may grow.
+// by the first interval; every later interval replays that interval's steps
+// exactly (Soak.cpp), and after the warm-up nothing may grow.
 //
 // The report (a Markdown table, one row per report, and the verdict) goes to
 // standard output, each row as soon as it is measured.
@@ -27,7 +28,9 @@ namespace vyrsoak {
 
 struct SoakOptions {
     double seconds = 600;       // random automation in all, without the tour and the reports
-    double reportSeconds = 60;  // time between reports; the first interval is the warm-up
+    // The warm-up interval's random automation; every later interval replays
+    // its steps, taking about as long.
+    double reportSeconds = 60;
     uint64_t seed = 0;
     bool seedGiven = false;     // else one is drawn (and printed)
     std::string summaryFile;    // also write the report here when not empty

@@ -8,8 +8,10 @@
 // Options:
 //   --seconds=SECONDS  random automation in all, 600 by default (the tour and
 //                      the reports, a few seconds each, come on top)
-//   --report=SECONDS   time between reports, 60 by default; the soak needs at
-//                      least three intervals (the warm-up and two to compare)
+//   --report=SECONDS   time between reports, 60 by default: the warm-up's
+//                      interval of automation, which every later interval
+//                      replays step for step; the soak needs at least three
+//                      intervals (the warm-up and two to compare)
 //   --seed=N           the automation's seed; without it one is drawn, and
 //                      either way it is printed
 //   --summary=FILE     also write the report to FILE

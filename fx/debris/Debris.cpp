@@ -248,7 +248,10 @@ bool Debris::PrepareTiles(int w, int h) {
     if (tiles_.Exists() && w == tilesForWidth_ && h == tilesForHeight_) return true;
     tilesForWidth_ = tilesForHeight_ = 0;
     // A band of rows per channel (debris_tiles.glsl).
-    if (!tiles_.Ensure(TileCount(w), TileCount(h) * 4, GL_RGBA32F)) return false;
+    // Its size follows the host's: never a power of two (Extent), read by
+    // index within the grid the draws are given.
+    if (!tiles_.Ensure(TileCount(w), TileCount(h) * kTileBands, GL_RGBA32F, false, gl::Extent::kNeverPowerOfTwo))
+        return false;
     tilesForWidth_ = w;
     tilesForHeight_ = h;
     return true;
@@ -343,18 +346,18 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         // Both paths draw the same grid of tiles, so a pixel's interpolated uv
         // does not depend on whether tiles are in use.
         if (!tilesUsed_) {
-            DrawTileGrid(renderProgram, quad, vp[2], vp[3], -1.0f);
+            DrawTileGrid(renderProgram, quad, vp[2], vp[3], -1.0f, kTileBands);
             return;
         }
         // The render program only where a tile lists a piece; elsewhere the
         // effect's picture goes through unchanged, as the render program would
         // leave it (a software rasterizer pays for every pixel a program
         // covers, and the loops over pieces cost even a pixel that has none).
-        DrawTileGrid(renderProgram, quad, vp[2], vp[3], 1.0f);
+        DrawTileGrid(renderProgram, quad, vp[2], vp[3], 1.0f, kTileBands);
         glUseProgram(copyProgram_.GetGLID());
         copyProgram_.SetSampler("fxTex", 0);
         copyProgram_.SetSampler("fxTileMap", 6);
-        DrawTileGrid(copyProgram_, quad, vp[2], vp[3], 0.0f);
+        DrawTileGrid(copyProgram_, quad, vp[2], vp[3], 0.0f, kTileBands);
     }
 }
 

@@ -39,6 +39,9 @@ class Debris {
 public:
     Debris();
     static constexpr int kPieces = 96;
+    // The tile lists stack this many bands of tile rows, a band per channel
+    // of kPieces / kTileBands pieces each (debris_tiles.glsl).
+    static constexpr int kTileBands = 4;
     static constexpr int kStages = 4;
     static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
 

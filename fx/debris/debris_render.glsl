@@ -15,6 +15,7 @@ uniform sampler2D tileTex;  // per 16 x 16 tile, the pieces that can reach it (2
 
 uniform float useTiles;     // 1: test only the pieces of this pixel's tile
 uniform vec2 tileUV;        // one tile's size in uv
+uniform vec4 fxTileGrid;    // the vertex stage's grid: columns and rows of tiles first
 uniform float lastDt;
 uniform float aspect;
 uniform float ptime;
@@ -413,7 +414,7 @@ void main()
 	if ( useTiles > 0.5 )
 	{
 		// Channel k of the tile's texel in band k (debris_tiles.glsl).
-		ivec2 tiles = textureSize( tileTex, 0 ) / ivec2( 1, 4 );
+		ivec2 tiles = ivec2( fxTileGrid.xy );
 		ivec2 t = clamp( ivec2( floor( uv / tileUV ) ), ivec2( 0 ), tiles - 1 );
 		// One loop over every candidate, lowest index first: one loop over
 		// the four channels, not one per channel, with its end tested after

@@ -17,7 +17,15 @@ int RoundToInt(double x) {
 int FieldHeight(uint32_t viewportWidth, uint32_t viewportHeight) {
     const double w = std::max<double>(1.0, viewportWidth);
     const double h = std::max<double>(1.0, viewportHeight);
-    return std::max(16, RoundToInt(kFieldWidth * h / w));
+    int rows = std::max(16, RoundToInt(kFieldWidth * h / w));
+    // Never a power of two, nor two rows less than one: the fields, and the
+    // slopes a texel wider on every side, are sampled by every main program,
+    // whose code the driver compiles anew for a texture with such a side
+    // (platform/gl/RenderTarget.h, Extent). A row more changes the field's
+    // aspect by less than its texel.
+    auto powerOfTwo = [](long long n) { return n > 0 && (n & (n - 1)) == 0; };
+    while (rows < INT_MAX && (powerOfTwo(rows) || powerOfTwo(rows + 2LL))) ++rows;
+    return rows;
 }
 
 double RenderScale(bool hasParam, float option, int viewportWidth, int viewportHeight) {

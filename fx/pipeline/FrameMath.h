@@ -17,7 +17,8 @@ constexpr double kBigOutputPixels = 4000000.0;
 // host value can make the conversion undefined (NaN gives 0).
 int RoundToInt(double x);
 
-// 480-wide analysis fields keep the viewport's aspect: max(16, N(480 h / w)).
+// 480-wide analysis fields keep the viewport's aspect: max(16, N(480 h / w)),
+// moved up to the next height where neither it nor it + 2 is a power of two.
 int FieldHeight(uint32_t viewportWidth, uint32_t viewportHeight);
 
 // The render scale chosen by the "Render_Scale" option value: 1 "Full",

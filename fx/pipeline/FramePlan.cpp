@@ -103,7 +103,23 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
         const GLenum format = InputTexture(*p.input, size);
         p.stageWidth = size[0];
         p.stageHeight = size[1];
-        p.stageCopy = format != GL_RGBA8 && PrepareStageCopy(p);
+        const bool powerOfTwo = vyr::gl::NeverPowerOfTwo(size[0]) != size[0] ||
+                                vyr::gl::NeverPowerOfTwo(size[1]) != size[1];
+        p.stageCopy = (format != GL_RGBA8 || powerOfTwo) && PrepareStageCopy(p);
+    }
+    // The stage input is a target of the plugin's, allocated a texel longer
+    // where a side would be a power of two (Extent): the visible part of
+    // it, as later passes select it with maxUV, shrinks by the same ratio.
+    {
+        const vyr::gl::RenderTarget* stage = p.stabilise ? &stabPair_.Other() : p.stageCopy ? &stageCopy_ : nullptr;
+        if (stage && (stage->AllocatedWidth() != stage->Width() || stage->AllocatedHeight() != stage->Height())) {
+            p.maxU = float(double(p.maxU) * stage->Width() / stage->AllocatedWidth());
+            p.maxV = float(double(p.maxV) * stage->Height() / stage->AllocatedHeight());
+        }
+        if (stage) {
+            p.stageWidth = stage->AllocatedWidth();
+            p.stageHeight = stage->AllocatedHeight();
+        }
     }
 
     p.lean = LeanFrame(p);
@@ -167,7 +183,9 @@ bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
     // history (which reads both from the first frame), make both at once.
     auto make = [w, h](vyr::gl::RenderTarget& t) {
         if (t.Exists() && t.Width() == w && t.Height() == h) return true;
-        if (!t.Ensure(w, h, GL_RGBA8)) return false;
+        // Of the input's size, sampled by every later pass: never a power of
+        // two, whatever the host's texture is (Extent).
+        if (!t.Ensure(w, h, GL_RGBA8, false, vyr::gl::Extent::kNeverPowerOfTwo)) return false;
         // Cleared, not left as the driver hands it out: a pass reading it
         // takes its colour where the input is transparent.
         t.ClearToTransparent();
@@ -213,14 +231,17 @@ bool FXBase::PrepareStageCopy(const vyr::FramePlan& p) {
     // Without it the passes read the host's texture itself: the same picture
     // but for the 8-bit rounding.
     if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
-    return stageCopy_.Ensure(p.stageWidth, p.stageHeight, GL_RGBA8);
+    return stageCopy_.Ensure(p.stageWidth, p.stageHeight, GL_RGBA8, false, vyr::gl::Extent::kNeverPowerOfTwo);
 }
 
 bool FXBase::PrepareRevealTargets(const vyr::FramePlan& p) {
     if (revealPair_.t[0].Exists() && revealPair_.t[1].Exists()) return true;
     carry_.history.Restart();
-    if (!revealPair_.t[0].Ensure(p.stageWidth, p.stageHeight, GL_RGBA8) ||
-        !revealPair_.t[1].Ensure(p.stageWidth, p.stageHeight, GL_RGBA8)) {
+    // The stabilisation's size and allocation: read beside it at the same uv.
+    (void)p;
+    constexpr auto kAsStage = vyr::gl::Extent::kNeverPowerOfTwo;
+    if (!revealPair_.t[0].Ensure(stabWidth_, stabHeight_, GL_RGBA8, false, kAsStage) ||
+        !revealPair_.t[1].Ensure(stabWidth_, stabHeight_, GL_RGBA8, false, kAsStage)) {
         revealPair_.Release();
         return false;
     }

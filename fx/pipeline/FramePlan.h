@@ -52,7 +52,7 @@ struct FramePlan {
     int renderWidth = 0, renderHeight = 0;
     float resolution[2] = {0.0f, 0.0f};  // the main program's `resolution` this frame
     bool big = false;                    // the big-output inertia pass runs
-    float maxU = 1.0f, maxV = 1.0f;
+    float maxU = 1.0f, maxV = 1.0f;      // the visible part of the stage input, in its uv
 
     // Parameters, read once.
     float maskMode = 0.0f, lumaKey = 0.12f, edgeSmooth = 0.8f, inertia = 1.0f;
@@ -61,8 +61,10 @@ struct FramePlan {
     // Features and paths.
     bool stabilise = false;    // the stabilisation runs; its output is the stage input
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
-    // No stabilisation runs and the host's texture is not RGBA8: the stage
-    // input is an RGBA8 copy of it (StageCopy.cpp).
+    // No stabilisation runs and the host's texture is not RGBA8, or has a
+    // side of a power of two texels: the stage input is an RGBA8 copy of it
+    // (StageCopy.cpp). The stage's size is its texture's allocated size, and
+    // maxU, maxV select its visible part.
     bool stageCopy = false;
     bool reveal = false;         // the motion reveal runs (asked for, its program ready, its targets made)
     bool revealSitsOut = false;  // asked for, but its program or targets are not ready: drawn as if off

@@ -44,12 +44,15 @@ inline SpanGrid CellGrid(int cellSize, int width, int height, float marginU = 0.
 
 // With the program current and its fxTileMap sampler set (unless every tile
 // is drawn): the tiles of a width x height output whose class is tileClass
-// (1 the tiles that draw, 0 the empty ones, -1 every tile).
-inline void DrawTileGrid(gl::Shader& program, const gl::ScreenQuad& quad, int width, int height, float tileClass) {
+// (1 the tiles that draw, 0 the empty ones, -1 every tile), in a map that
+// stacks so many bands of the grid's rows.
+inline void DrawTileGrid(gl::Shader& program, const gl::ScreenQuad& quad, int width, int height, float tileClass,
+                         int bands) {
     const int columns = TileCount(width), rows = TileCount(height);
     program.Set("fxTileGrid", float(columns), float(rows), float(kTileSize) / float(width > 0 ? width : 1),
                 float(kTileSize) / float(height > 0 ? height : 1));
     program.Set("fxTileClass", tileClass);
+    program.Set("fxTileBands", float(bands));
     quad.DrawCells(columns * rows);
 }
 

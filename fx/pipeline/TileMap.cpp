@@ -108,9 +108,15 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     tileReach_ = r;
 
     if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
-    return tileCells_.Ensure(vyr::CellCount(p.stageWidth), vyr::CellCount(p.stageHeight), GL_RGBA8) &&
-           tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8) &&
-           tileFieldMax_.Ensure((fieldWidth_ + 3) / 4, (fieldHeight_ + 3) / 4, GL_RGBA16F);
+    // Sizes that follow the host's: never a power of two, which the driver
+    // would compile the programs reading them for anew (Extent). Each is read
+    // by index or at its allocated size.
+    constexpr auto kAnySize = vyr::gl::Extent::kNeverPowerOfTwo;
+    return tileCells_.Ensure(vyr::CellCount(p.stageWidth), vyr::CellCount(p.stageHeight), GL_RGBA8, false,
+                             kAnySize) &&
+           tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8, false,
+                           kAnySize) &&
+           tileFieldMax_.Ensure((fieldWidth_ + 3) / 4, (fieldHeight_ + 3) / 4, GL_RGBA16F, false, kAnySize);
 }
 
 void FXBase::RunTileMap(Frame& f) {

@@ -9,6 +9,7 @@ uniform sampler2D histTex; // the previous history
 uniform float thr;
 uniform float decay;
 uniform float warm;
+uniform vec2 stageSize;    // the stabilisation's size in texels (its textures may be allocated larger)
 
 in vec2 uv;
 out vec4 fragColor;
@@ -39,7 +40,7 @@ float rawAt( ivec2 p )
 
 void main()
 {
-	ivec2 size = textureSize( curTex, 0 );
+	ivec2 size = ivec2( stageSize );
 	ivec2 t = ivec2( gl_FragCoord.xy );
 	float n = 0.0;
 	for ( int j = -1; j <= 1; j++ )

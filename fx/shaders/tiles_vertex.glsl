@@ -11,6 +11,7 @@ uniform vec2 maxUV;
 uniform sampler2D fxTileMap; // a texel per tile in each band of rows: any channel above 0 where something can be drawn
 uniform vec4 fxTileGrid;     // columns, rows, one tile's width and height in uv
 uniform float fxTileClass;   // 1: the tiles that draw, 0: the empty ones, -1: every tile
+uniform float fxTileBands;   // bands of the grid's rows the map stacks, one above the other
 
 out vec2 uv;
 out vec2 i_uv;
@@ -28,7 +29,7 @@ void main()
 	// The map may stack bands of the grid's rows (debris_tiles.glsl): a tile
 	// draws where its texel in any band says so.
 	int rows = max( int( fxTileGrid.y ), 1 );
-	int bands = max( textureSize( fxTileMap, 0 ).y / rows, 1 );
+	int bands = max( int( fxTileBands ), 1 );
 	bool drawn = false;
 	for ( int band = 0; band < bands; band++ )
 		drawn = drawn || any( greaterThan( texelFetch( fxTileMap, tile + ivec2( 0, band * rows ), 0 ), vec4( 0.0 ) ) );

@@ -17,12 +17,13 @@ void RenderTarget::FillNewTargetsForTesting(const float* rgba) {
     for (int i = 0; i < 4; ++i) g_fillColour[i] = rgba ? rgba[i] : 0.0f;
 }
 
-bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool depth) {
+bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool depth, Extent extent) {
     if (fbo_ || width <= 0 || height <= 0) return false;
     if (g_failCreation >= 0 && g_failCreation-- == 0) return false;
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (width > maxSize || height > maxSize) return false;
+    const int allocatedWidth = AllocatedSide(width, extent), allocatedHeight = AllocatedSide(height, extent);
+    if (allocatedWidth > maxSize || allocatedHeight > maxSize) return false;
 
     GLint prevFbo = 0, prevTexture = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
@@ -31,7 +32,7 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool dep
     GLenum type = internalFormat == GL_RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), width, height, 0, GL_RGBA, type, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat), allocatedWidth, allocatedHeight, 0, GL_RGBA, type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -49,12 +50,17 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool dep
         // tested for equality against a quad at that same depth, which any
         // precision keeps exact. Half the memory of a 24-bit buffer (stored in
         // 32 bits) to touch when it is made and to read at every depth test.
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, allocatedWidth, allocatedHeight);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
         glBindRenderbuffer(GL_RENDERBUFFER, GLuint(prevRenderbuffer));
     }
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (g_fillNew && status == GL_FRAMEBUFFER_COMPLETE) glClearBufferfv(GL_COLOR, 0, g_fillColour);
+    // The texels beyond the asked size are never drawn: transparent black,
+    // whatever the driver hands out.
+    static const GLfloat kTransparent[4] = {0, 0, 0, 0};
+    if ((allocatedWidth != width || allocatedHeight != height) && status == GL_FRAMEBUFFER_COMPLETE && !g_fillNew)
+        glClearBufferfv(GL_COLOR, 0, kTransparent);
 
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(prevFbo));
     glBindTexture(GL_TEXTURE_2D, GLuint(prevTexture));
@@ -66,6 +72,7 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool dep
     width_ = width;
     height_ = height;
     format_ = internalFormat;
+    extent_ = extent;
     if (label_) {
         Label(GL_TEXTURE, texture_, label_);
         Label(GL_FRAMEBUFFER, fbo_, label_);
@@ -73,10 +80,12 @@ bool RenderTarget::Create(int width, int height, GLenum internalFormat, bool dep
     return true;
 }
 
-bool RenderTarget::Ensure(int width, int height, GLenum internalFormat, bool depth) {
-    if (fbo_ && width_ == width && height_ == height && format_ == internalFormat && HasDepth() == depth) return true;
+bool RenderTarget::Ensure(int width, int height, GLenum internalFormat, bool depth, Extent extent) {
+    if (fbo_ && width_ == width && height_ == height && format_ == internalFormat && HasDepth() == depth &&
+        extent_ == extent)
+        return true;
     Release();
-    return Create(width, height, internalFormat, depth);
+    return Create(width, height, internalFormat, depth, extent);
 }
 
 void RenderTarget::SetLabel(const char* label) {
@@ -103,6 +112,7 @@ void RenderTarget::Release() {
     width_ = 0;
     height_ = 0;
     format_ = 0;
+    extent_ = Extent::kExact;
 }
 
 }  // namespace vyr::gl

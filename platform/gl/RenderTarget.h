@@ -6,6 +6,30 @@
 
 namespace vyr::gl {
 
+// How a target's texture is allocated around the size it is asked for.
+// Drivers compile a program's code for the textures it samples, and a side
+// that is a power of two is a class of its own to them (llvmpipe keys every
+// sampler on it): a target whose size follows the host's would make every
+// program that reads it a new variant, compiled in the middle of a show, at
+// the sizes where a side is 1, 2, 4, ... texels. kNeverPowerOfTwo allocates
+// such a side one texel (or two) longer; the target keeps its asked size as
+// Width() x Height(), where its passes draw, and the texels beyond stay
+// transparent black. Only for targets whose readers find their texels by
+// index or by the allocated size (textureSize), never by uv across the
+// whole texture.
+enum class Extent { kExact, kNeverPowerOfTwo };
+
+// The side allocated for a side of so many texels: the side itself, or the
+// next longer one that is not a power of two (1 and 2 become 3).
+constexpr int NeverPowerOfTwo(int side) {
+    int n = side;
+    while (n > 0 && (n & (n - 1)) == 0) ++n;
+    return n;
+}
+constexpr int AllocatedSide(int side, Extent extent) {
+    return extent == Extent::kNeverPowerOfTwo ? NeverPowerOfTwo(side) : side;
+}
+
 class RenderTarget {
 public:
     RenderTarget() = default;
@@ -17,11 +41,11 @@ public:
     // Restores the framebuffer and texture bindings it found. With depth, a
     // 16-bit depth buffer is attached too (for passes that let the depth test
     // turn away pixels before any shading).
-    bool Create(int width, int height, GLenum internalFormat, bool depth = false);
+    bool Create(int width, int height, GLenum internalFormat, bool depth = false, Extent extent = Extent::kExact);
     // The target at exactly this size and format (and with a depth buffer
     // when asked): kept when it already is, made again otherwise. False, and
     // empty, when it cannot be made. The one way a pass sizes its target.
-    bool Ensure(int width, int height, GLenum internalFormat, bool depth = false);
+    bool Ensure(int width, int height, GLenum internalFormat, bool depth = false, Extent extent = Extent::kExact);
     void Release();
     // Names the texture and framebuffer for GPU debuggers and the
     // benchmarks (where the driver offers it); kept across re-creations.
@@ -43,8 +67,11 @@ public:
     static void FillNewTargetsForTesting(const float* rgba);
     GLuint Fbo() const { return fbo_; }
     GLuint Texture() const { return texture_; }
-    int Width() const { return width_; }
+    int Width() const { return width_; }  // the asked size, where passes draw
     int Height() const { return height_; }
+    // The texture's own size (Extent).
+    int AllocatedWidth() const { return AllocatedSide(width_, extent_); }
+    int AllocatedHeight() const { return AllocatedSide(height_, extent_); }
     GLenum Format() const { return format_; }
 
 private:
@@ -54,6 +81,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     GLenum format_ = 0;
+    Extent extent_ = Extent::kExact;
     const char* label_ = nullptr;
 };
 

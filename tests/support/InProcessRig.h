@@ -3,6 +3,8 @@
 // framework object so intermediate fields can be read back.
 #pragma once
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,12 +52,22 @@ private:
     FXBase* fx_ = nullptr;
 };
 
-// A texture's level 0 as RGBA floats, rows bottom-up.
+// The lower-left width x height texels of a texture's level 0 as RGBA
+// floats, rows bottom-up: a target may be allocated larger than its size
+// (platform/gl/RenderTarget.h, Extent).
 inline std::vector<float> ReadTexture(GLuint texture, int width, int height) {
-    std::vector<float> out(size_t(width) * height * 4);
+    GLint allocated[2] = {0, 0};
     glBindTexture(GL_TEXTURE_2D, texture);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, out.data());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &allocated[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &allocated[1]);
+    std::vector<float> whole(size_t(std::max(allocated[0], 0)) * size_t(std::max(allocated[1], 0)) * 4);
+    if (!whole.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, whole.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    std::vector<float> out(size_t(width) * height * 4, 0.0f);
+    for (int y = 0; y < std::min(height, int(allocated[1])); ++y)
+        for (int x = 0; x < std::min(width, int(allocated[0])); ++x)
+            for (int c = 0; c < 4; ++c)
+                out[(size_t(y) * width + x) * 4 + c] = whole[(size_t(y) * allocated[0] + x) * 4 + c];
     return out;
 }
 

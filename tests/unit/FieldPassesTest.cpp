@@ -299,7 +299,7 @@ std::vector<float> History(float thr, bool (*changed)(int, int), Px now, Px befo
     probe.Texture(0, "curTex", 16, 16, Fill(16, 16, [&](int x, int y) { return changed(x, y) ? now : before; }));
     probe.Texture(1, "prevTex", 16, 16, Fill(16, 16, [&](int, int) { return before; }));
     probe.Texture(2, "histTex", 16, 16, Fill(16, 16, [](int, int) { return Px{0, 0, 0, 1}; }));
-    probe.Uniform("texel", 1.0f / 16, 1.0f / 16);
+    probe.Uniform("stageSize", 16, 16);
     probe.Uniform("thr", thr);
     probe.Uniform("decay", 0.92f);
     probe.Uniform("warm", 1.0f);

@@ -12,9 +12,22 @@ TEST(FrameMath, FieldHeightKeepsTheViewportAspect) {
         uint32_t w, h;
         int fieldHeight;
     };
-    for (Case c : {Case{1920, 1080, 270}, Case{1080, 1920, 853}, Case{10000, 10, 16}, Case{0, 0, 480},
-                   Case{640, 360, 270}, Case{1, 4000000000u, 2147483647}})
+    // Heights that are, or are two less than, a power of two move up to the
+    // next that is neither (16 -> 17, 30 -> 31, 62 -> 63, 64 -> 65, 254 -> 255, 256 -> 257).
+    for (Case c : {Case{1920, 1080, 270}, Case{1080, 1920, 853}, Case{10000, 10, 17}, Case{0, 0, 480},
+                   Case{640, 360, 270}, Case{1, 4000000000u, 2147483647}, Case{1920, 1024, 257},
+                   Case{960, 508, 255}, Case{480, 64, 65}, Case{480, 62, 63}, Case{480, 30, 31},
+                   Case{480, 126, 127}, Case{480, 33, 33}})
         EXPECT_EQ(vyr::FieldHeight(c.w, c.h), c.fieldHeight) << c.w << "x" << c.h;
+}
+
+TEST(FrameMath, NoFieldOfAnyViewportHasAPowerOfTwoSide) {
+    auto powerOfTwo = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    for (uint32_t w : {1u, 7u, 640u, 1920u, 4096u})
+        for (uint32_t h = 1; h <= 5000; ++h) {
+            const int rows = vyr::FieldHeight(w, h);
+            ASSERT_FALSE(powerOfTwo(rows) || powerOfTwo(rows + 2)) << w << "x" << h << ": " << rows;
+        }
 }
 
 TEST(FrameMath, RenderScaleAndSize) {

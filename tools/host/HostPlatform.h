@@ -36,5 +36,11 @@ bool SetEnvironment(const char* name, const char* value);
 const char* GetEnvironment(const char* name);  // null when unset
 bool StderrIsTerminal();
 
+// Resident bytes of the process's anonymous executable mappings (from
+// /proc/self/smaps): the machine code a driver that compiles on the CPU
+// (llvmpipe) generated for the programs alive. -1 where the platform does
+// not tell. Allocates; not for timed code.
+long long GeneratedCode();
+
 }  // namespace platform
 }  // namespace vyrhost

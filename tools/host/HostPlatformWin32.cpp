@@ -214,5 +214,7 @@ const char* GetEnvironment(const char* name) { return std::getenv(name); }
 
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+long long GeneratedCode() { return -1; }
+
 }  // namespace platform
 }  // namespace vyrhost
