@@ -4,6 +4,7 @@
 #include "fx/SharedConstants.h"
 #include "vyr_glsl/common.h"
 #include "vyr_glsl/fx_math.h"
+#include "vyr_glsl/inertia_taps.h"
 #include "vyr_glsl/main_prelude.h"
 #include "vyr_glsl/main_wrapper.h"
 
@@ -71,7 +72,7 @@ std::string BuildMainBaseText(const std::string& effectSource, const FeatureSwit
     text += kGlsl_main_prelude;
     text += kGlsl_fx_math;
     // The wrappers stay outside the rewrite: they call the built-ins they guard.
-    text += SafeCalls(Library() + effect + kGlsl_main_wrapper);
+    text += SafeCalls(Library() + effect + kGlsl_inertia_taps + kGlsl_main_wrapper);
     return text;
 }
 

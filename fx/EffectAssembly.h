@@ -14,8 +14,9 @@ struct FeatureSwitches {
 };
 
 // The main program's base text: switch block, main prelude, fx math wrappers,
-// then the safety-rewritten library + effect text + main wrapper. The effect's
-// first "void main()" becomes fxMainVyr and every "i_uv" reads fxUV.
+// then the safety-rewritten library + effect text + inertia taps + main
+// wrapper. The effect's first "void main()" becomes fxMainVyr and every
+// "i_uv" reads fxUV.
 std::string BuildMainBaseText(const std::string& effectSource, const FeatureSwitches& switches);
 
 // Base texts of the pre and state programs: the effect's own main is kept but

@@ -10,8 +10,8 @@ std::string BrushStrokeDefines() {
                              {"BRUSH_LEVEL_AMPLITUDE", kLevelAmplitude},
                              {"BRUSH_WIDTH_MIN", kWidthMin},
                              {"BRUSH_WIDTH_RANGE", kWidthRange},
-                             {"BRUSH_REACH_MARGIN", kReachMargin}}) +
-           "#define BRUSH_MAX_STROKES " + std::to_string(kMaxStrokes) + "\n";
+                             {"BRUSH_REACH_MARGIN", kReachMargin},
+                             {"BRUSH_MAX_STROKES", kMaxStrokes}});
 }
 
 }  // namespace brush

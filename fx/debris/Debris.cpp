@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "fx/PassAssembly.h"
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
 #include "fx/pipeline/TileGrid.h"
@@ -12,6 +13,7 @@
 #include "vyr_glsl/debris_atlas.h"
 #include "vyr_glsl/debris_copy.h"
 #include "vyr_glsl/debris_render.h"
+#include "vyr_glsl/debris_room.h"
 #include "vyr_glsl/debris_sim.h"
 #include "vyr_glsl/debris_tiles.h"
 #include "vyr_glsl/pass_vertex.h"
@@ -98,10 +100,15 @@ gl::Shader& Debris::RenderProgramFor(int shape) {
     // Every material's shape is one of the nine; anything else (only a test
     // can ask) draws with the program that holds them all.
     if (useGenericRender_ || shape < 0 || shape >= kShapes) {
-        if (!genericRenderProgram_.IsReady()) genericRenderProgram_.Compile(kGlsl_tiles_vertex, kGlsl_debris_render);
+        if (!genericRenderProgram_.IsReady()) genericRenderProgram_.Compile(kGlsl_tiles_vertex, RenderText(-1));
         if (genericRenderProgram_.IsReady()) return genericRenderProgram_;
     }
     return renderPrograms_[std::clamp(shape, 0, kShapes - 1)];
+}
+
+std::string Debris::RenderText(int shape) {
+    const std::string text = BuildPassText(kGlsl_debris_render, {kGlsl_debris_room});
+    return shape < 0 ? text : gl::WithDefines(text, {{"DEBRIS_SHAPE", std::to_string(shape)}});
 }
 
 void Debris::StartPrograms() {
@@ -112,20 +119,20 @@ void Debris::StartPrograms() {
         "vyr debris render (drop)",     "vyr debris render (cloud)",   "vyr debris render (light)",
         "vyr debris render (spark)",    "vyr debris render (grain)",   "vyr debris render (digital)"};
     simProgram_.SetLabel("vyr debris simulation");
-    simProgram_.Start(kGlsl_pass_vertex, breakPrograms_ ? kBrokenFragment : kGlsl_debris_sim);
+    simProgram_.Start(kGlsl_pass_vertex,
+                      breakPrograms_ ? kBrokenFragment : BuildPassText(kGlsl_debris_sim, {kGlsl_debris_room}));
     for (int shape = 0; shape < kShapes; ++shape) {
         renderPrograms_[shape].SetLabel(kShapeLabels[shape]);
-        renderPrograms_[shape].Start(kGlsl_tiles_vertex,
-                                     gl::WithDefines(kGlsl_debris_render, {{"DEBRIS_SHAPE", std::to_string(shape)}}));
+        renderPrograms_[shape].Start(kGlsl_tiles_vertex, RenderText(shape));
     }
     atlasProgram_.SetLabel("vyr debris atlas");
-    atlasProgram_.Start(kGlsl_pass_vertex, kGlsl_debris_atlas);
+    atlasProgram_.Start(kGlsl_pass_vertex, BuildPassText(kGlsl_debris_atlas));
     copyProgram_.SetLabel("vyr debris copy");
-    copyProgram_.Start(kGlsl_tiles_vertex, kGlsl_debris_copy);
+    copyProgram_.Start(kGlsl_tiles_vertex, BuildPassText(kGlsl_debris_copy));
     // The tile lists only save time: without their program every pixel
     // tests every piece.
     tilesProgram_.SetLabel("vyr debris tiles");
-    tilesProgram_.Start(kGlsl_pass_vertex, kGlsl_debris_tiles);
+    tilesProgram_.Start(kGlsl_pass_vertex, BuildPassText(kGlsl_debris_tiles, {kGlsl_debris_room}));
 }
 
 Debris::ProgramState Debris::PollPrograms() {

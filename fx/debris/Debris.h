@@ -1,11 +1,14 @@
-// Debris: up to 96 pieces of the finished picture that break away from moving
-// limbs, fly, fall or rise by a material's rules, collide with the body, the
-// floor and the frame sides, and fade. Simulated and drawn on the GPU: each
-// piece's state lives in one texel of four 96 x 1 float targets.
+// Debris: up to kDebrisPieces (96) pieces of the finished picture that break
+// away from moving limbs, fly, fall or rise by a material's rules, collide
+// with the body, the floor and the frame sides, and fade. Simulated and drawn
+// on the GPU: each piece's state lives in one texel of four kDebrisPieces x 1
+// float targets.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "fx/SharedConstants.h"
 #include "fx/debris/Materials.h"
 #include "fx/pipeline/ScratchPool.h"
 #include "platform/gl/RenderTarget.h"
@@ -38,12 +41,13 @@ struct DebrisFrame {
 class Debris {
 public:
     Debris();
-    static constexpr int kPieces = 96;
+    static constexpr int kPieces = kDebrisPieces;
     // The tile lists stack this many bands of tile rows, a band per channel
     // of kPieces / kTileBands pieces each (debris_tiles.glsl).
     static constexpr int kTileBands = 4;
     static constexpr int kStages = 4;
-    static constexpr int kAtlasWidth = 384, kAtlasHeight = 256;
+    // Tiles of 32 x 32 texels (fx/SharedConstants.h).
+    static constexpr int kAtlasWidth = kDebrisAtlasColumns * 32, kAtlasHeight = kDebrisAtlasRows * 32;
 
     // Starts building every debris program without waiting for any (the
     // plugin does this at instantiation); PollPrograms advances them without
@@ -52,6 +56,10 @@ public:
     enum class ProgramState { kBuilding, kReady, kFailed };
     void StartPrograms();
     ProgramState PollPrograms();
+
+    // The render program's fragment text for one piece shape (0 to 8), or
+    // for all nine with -1 (the one a test can ask for).
+    static std::string RenderText(int shape);
 
     // With the programs ready (the frame plan asks): gets the shared capture
     // target and the ten state and atlas targets for render size w x h.
@@ -100,7 +108,7 @@ public:
     // failure paths that a healthy driver never takes.
     void FailTargetCreationForTesting(int n) { failTargetAt_ = n; }
     void BreakProgramsForTesting(bool broken) { breakPrograms_ = broken; }
-    // Test seam: render every pixel against all 96 pieces, as without tiles.
+    // Test seam: render every pixel against every piece, as without tiles.
     void DisableTilesForTesting(bool off) { tilesDisabled_ = off; }
     // Test seam: draw with the one render program that holds all nine shapes
     // instead of the one made for the material's shape.

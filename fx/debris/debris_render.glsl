@@ -1,17 +1,19 @@
 #version 410 core
-// Debris render: the effect output with all 96 pieces drawn over and under it,
-// written to the host framebuffer. Pieces are small lit objects in the room,
-// seen in perspective from DCAM frame heights; those flying at the camera pass
+// Debris render: the effect output with all FX_DEBRIS_PIECES pieces drawn
+// over and under it, written to the host framebuffer. Pieces are small lit
+// objects in the room (debris_room.glsl, put ahead of this text), seen in
+// perspective from DCAM frame heights; those flying at the camera pass
 // in front of the performer, the rest lie behind the effect's picture. Output
-// is premultiplied and always valid (rgb <= a). This text is compiled as it
-// is, so angles, roots, powers and unpremultiplying are guarded here.
+// is premultiplied and always valid (rgb <= a). The built-ins this text calls
+// are not routed to the fx wrappers (SafeCalls), so angles, roots, powers and
+// unpremultiplying are guarded here.
 uniform sampler2D fxTex;    // this frame's effect output (maybe smaller than the viewport)
-uniform sampler2D atlasTex; // per-piece pictures, 12 x 8 tiles
+uniform sampler2D atlasTex; // per-piece pictures, FX_DEBRIS_ATLAS_COLUMNS x FX_DEBRIS_ATLAS_ROWS tiles
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
 uniform sampler2D s2Tex;
 uniform sampler2D s3Tex;
-uniform sampler2D tileTex;  // per 16 x 16 tile, the pieces that can reach it (24 per channel, a band each)
+uniform sampler2D tileTex;  // per tile, the pieces that can reach it (24 per channel, a band each)
 
 uniform float useTiles;     // 1: test only the pieces of this pixel's tile
 uniform vec2 tileUV;        // one tile's size in uv
@@ -47,7 +49,6 @@ out vec4 fragColor;
 #define SHAPE DEBRIS_SHAPE
 #endif
 
-const float DCAM = 2.0;
 // The key light of the Studio 3D look.
 const vec3 Lk = vec3( -0.4472, 0.6202, 0.6202 );
 
@@ -71,23 +72,19 @@ vec3 unpm( vec4 c, vec3 d )
 // The atlas at in-tile position a (0..1) of piece i's tile.
 vec4 atlasAt( int i, vec2 a )
 {
-	vec2 tile = vec2( float( i % 12 ), float( i / 12 ) );
-	return texture( atlasTex, ( tile + a ) / vec2( 12.0, 8.0 ) );
+	vec2 tile = vec2( float( i % FX_DEBRIS_ATLAS_COLUMNS ), float( i / FX_DEBRIS_ATLAS_COLUMNS ) );
+	return texture( atlasTex, ( tile + a ) / vec2( float( FX_DEBRIS_ATLAS_COLUMNS ), float( FX_DEBRIS_ATLAS_ROWS ) ) );
 }
 
-// Perspective towards the frame centre: where piece i appears, how fast it
-// moves on screen and how large it is.
+// Piece i's state and its projection (projectPiece): where it appears, how
+// fast it moves on screen and how large it is.
 void project( int i, vec2 C, float asp, out vec4 S0, out vec4 S2, out vec4 S3, out float persp, out vec2 cp,
 			  out vec2 vP, out float spd, out float sz0 )
 {
 	S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
 	S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
 	S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
-	persp = DCAM / max( DCAM + S3.x, 0.35 );
-	cp = C + ( vec2( S0.x * asp, S0.y ) - C ) * persp;
-	vP = vec2( S0.z * asp, S0.w ) * persp;
-	spd = length( vP );
-	sz0 = S2.x * persp;
+	projectPiece( S0, S2, S3, C, asp, persp, cp, vP, spd, sz0 );
 }
 
 // Piece i at this pixel, composited over the front or the back layer.
@@ -294,7 +291,7 @@ void drawPiece( int i, vec2 P, vec2 C, float asp, vec3 env, vec3 floorCol, bool 
 	if ( emissive < 0.5 && SHAPE != 3 )
 	{
 		vec3 alb = unpm( c, vec3( 0.5 ) );
-		float nearFloor = exp( -max( S0.y - 0.03, 0.0 ) * 10.0 );
+		float nearFloor = exp( -max( S0.y - kFloorY, 0.0 ) * 10.0 );
 		vec3 floorBounce = floorCol * 0.25 * nearFloor;
 		vec3 col = alb * ( 0.34 + 0.8 * dif ) * backside + env * alb * 0.45 + floorBounce * alb;
 		col = mix( col, col * 0.55, thick );
@@ -366,16 +363,16 @@ void reach( int i, vec2 P, vec2 C, float asp, bool strip, inout float floorShado
 	float sz0;
 	project( i, C, asp, S0, S2, S3, persp, cp, vP, spd, sz0 );
 
-	float hgt = S0.y - 0.03;
-	if ( hgt < 0.2 && strip )
+	float hgt = S0.y - kFloorY;
+	if ( hgt < kShadowHeight && strip )
 	{
-		vec2 sp = vec2( P.x - cp.x, ( P.y - 0.03 ) * 5.0 );
+		vec2 sp = vec2( P.x - cp.x, ( P.y - kFloorY ) * 5.0 );
 		float life1 = texelFetch( s1Tex, ivec2( i, 0 ), 0 ).x;
 		floorShadow = max( floorShadow, exp( -dot( sp, sp ) / max( sz0 * sz0 * 2.0, 1e-6 ) ) *
 											exp( -max( hgt, 0.0 ) * 12.0 ) * step( 0.001, life1 ) * 0.5 );
 	}
 
-	float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+	float ext = pieceReach( sz0, spd, mStretch, mExpand, mFlutA, lastDt );
 	vec2 dp0 = P - cp;
 	if ( dot( dp0, dp0 ) <= ext * ext )
 		near[i / 32] |= 1u << uint( i % 32 );
@@ -410,7 +407,7 @@ void main()
 	vec3 floorCol = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env );
 
 	uvec3 near = uvec3( 0u );
-	bool strip = uv.y < 0.08;
+	bool strip = uv.y < kShadowStrip;
 	if ( useTiles > 0.5 )
 	{
 		// Channel k of the tile's texel in band k (debris_tiles.glsl).
@@ -438,7 +435,7 @@ void main()
 	}
 	else
 	{
-		for ( int i = 0; i < 96; i++ )
+		for ( int i = 0; i < FX_DEBRIS_PIECES; i++ )
 			reach( i, P, C, asp, strip, floorShadow, near );
 	}
 

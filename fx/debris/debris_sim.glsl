@@ -1,11 +1,14 @@
 #version 410 core
-// Debris simulation: one fragment per piece (96 x 1), writing the piece's new
-// state in four quarters, one RGBA texel per piece in each of four targets:
+// Debris simulation: one fragment per piece (FX_DEBRIS_PIECES x 1), writing
+// the piece's new state in four quarters, one RGBA texel per piece in each of
+// four targets:
 //   state0: pos.xy vel.xy   state1: life grav ang spin
 //   state2: size sd spawned lifeS   state3: z vz tilt tspd
 // pos is in uv of the frame, vel in uv per second, sizes and depths in frame
-// heights. This text is compiled as it is, so every division and root that
-// could meet a zero is guarded here.
+// heights; the floor lies at kFloorY (debris_room.glsl, put ahead of this
+// text). The built-ins this text calls are not routed to the fx wrappers
+// (SafeCalls), so every division and root that could meet a zero is guarded
+// here.
 uniform sampler2D fxTex;     // this frame's effect output (capture target)
 uniform sampler2D s0Tex;
 uniform sampler2D s1Tex;
@@ -144,7 +147,7 @@ void main()
 		// Floor: only falling pieces land; restitution and friction unscaled.
 		if ( mFloor > 0.5 && mCollide > 0.0 && grav > 0.05 )
 		{
-			float fy = 0.03 + size * 0.5;
+			float fy = kFloorY + size * 0.5;
 			if ( pos.y < fy )
 			{
 				pos.y = fy;

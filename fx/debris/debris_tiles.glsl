@@ -1,17 +1,18 @@
 #version 410 core
-// Which debris pieces can reach each 16 x 16 pixel tile of the output: the
-// pieces' bits in four channels of 24 (whole numbers up to 2^24 are exact in
-// a float). Four texels a tile, one per channel, in four bands of tile rows
-// stacked one above the other: band k lists pieces 24 k to 24 k + 23 in its
-// channel k and leaves the others 0, so that four fragments share a tile's
-// work. The render pass then tests only the pieces of its tile instead of
-// all 96. A piece counts when its reach (the same
-// circle the render pass tests each pixel against, a little larger for
-// rounding) touches the tile's rectangle, so no piece a pixel would draw is
-// ever missing. Dead pieces are never drawn and never count. A tile that
-// reaches into the floor strip (uv.y below 0.08, where the render pass
-// casts floor shadows) also lists every live piece low enough to cast one
-// (less than 0.2 above the floor, life at least 0.001), whatever its reach.
+// Which debris pieces can reach each tile of the output: the pieces' bits in
+// four channels of 24 (whole numbers up to 2^24 are exact in a float). Four
+// texels a tile, one per channel, in four bands of tile rows stacked one
+// above the other: band k lists pieces 24 k to 24 k + 23 in its channel k and
+// leaves the others 0, so that four fragments share a tile's work. The render
+// pass then tests only the pieces of its tile instead of all
+// FX_DEBRIS_PIECES. A piece counts when its reach (pieceReach in
+// debris_room.glsl, put ahead of this text: the same circle the render pass
+// tests each pixel against, a little larger for rounding) touches the tile's
+// rectangle, so no piece a pixel would draw is ever missing. Dead pieces are
+// never drawn and never count. A tile that reaches into the floor strip
+// (uv.y below kShadowStrip, where the render pass casts floor shadows) also
+// lists every live piece low enough to cast one (less than kShadowHeight
+// above the floor, life at least 0.001), whatever its reach.
 //
 // Leaves and drops also have a tighter bound, a box around the piece, and
 // count only where both touch the tile; a piece left out by the box draws
@@ -51,8 +52,6 @@ uniform int tileRows; // rows of tiles: each band's height
 in vec2 uv;
 out vec4 fragColor;
 
-const float DCAM = 2.0;
-
 // Whether the box centred at c with half-lengths h.x along the unit vector e
 // and h.y across it overlaps the rectangle lo..hi (separating axes).
 bool boxTouches( vec2 c, vec2 e, vec2 h, vec2 lo, vec2 hi )
@@ -79,7 +78,7 @@ void main()
 
 	// Whether the tile's lowest row of pixels lies in the strip (with a margin:
 	// listing a piece too many costs only time).
-	bool inStrip = ( tile.y * tilePixels + 0.5 ) * ( tileUV.y / tilePixels ) < 0.08 + 1e-3;
+	bool inStrip = ( tile.y * tilePixels + 0.5 ) * ( tileUV.y / tilePixels ) < kShadowStrip + 1e-3;
 	// The shapes with a box (mQuant moves a piece to its grid cell: not boxed).
 	bool boxed = ( mShape == 2 || mShape == 3 ) && mQuant <= 0.5;
 	uvec4 bits = uvec4( 0u );
@@ -91,12 +90,13 @@ void main()
 		vec4 S0 = texelFetch( s0Tex, ivec2( i, 0 ), 0 );
 		vec4 S2 = texelFetch( s2Tex, ivec2( i, 0 ), 0 );
 		vec4 S3 = texelFetch( s3Tex, ivec2( i, 0 ), 0 );
-		float persp = DCAM / max( DCAM + S3.x, 0.35 );
-		vec2 cp = C + ( vec2( S0.x * asp, S0.y ) - C ) * persp;
-		vec2 vP = vec2( S0.z * asp, S0.w ) * persp;
-		float spd = length( vP );
-		float sz0 = S2.x * persp;
-		float ext = sz0 * ( 1.0 + mStretch * spd * 8.0 ) * ( 1.0 + mExpand ) * 1.7 + mFlutA * 0.2 + spd * lastDt * 1.5;
+		float persp;
+		vec2 cp;
+		vec2 vP;
+		float spd;
+		float sz0;
+		projectPiece( S0, S2, S3, C, asp, persp, cp, vP, spd, sz0 );
+		float ext = pieceReach( sz0, spd, mStretch, mExpand, mFlutA, lastDt );
 		float reach = abs( ext ) * 1.001 + 1e-3;
 		vec2 d = max( max( lo - cp, cp - hi ), vec2( 0.0 ) );
 		bool touches = dot( d, d ) <= reach * reach;
@@ -124,7 +124,7 @@ void main()
 			// The same margin as the reach's, for rounding.
 			touches = boxTouches( c, e, abs( h ) * 1.001 + 1e-3, lo, hi );
 		}
-		bool shadow = inStrip && S0.y - 0.03 < 0.2 && life >= 0.001;
+		bool shadow = inStrip && S0.y - kFloorY < kShadowHeight && life >= 0.001;
 		if ( touches || shadow )
 			bits[i / 24] |= 1u << uint( i % 24 );
 	}

@@ -1,6 +1,6 @@
-// The inertia low-pass of big outputs: the nine golden-angle taps of the
-// spring's displacement that the main wrapper would take at every output
-// pixel, taken once per field texel instead, for the main pass to read.
+// The inertia low-pass of big outputs: the taps of the spring's displacement
+// that the main wrapper would take at every output pixel (inertia_taps.glsl),
+// taken once per field texel instead, for the main pass to read.
 #include <algorithm>
 
 #include "fx/FXBase.h"

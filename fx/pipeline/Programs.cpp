@@ -11,10 +11,12 @@
 #include "fx/pipeline/Programs.h"
 
 #include "fx/FXBase.h"
+#include "fx/PassAssembly.h"
 #include "platform/gl/ProgramVariant.h"
 #include "vyr_glsl/blit.h"
 #include "vyr_glsl/field_slopes.h"
 #include "vyr_glsl/inertia_lowpass.h"
+#include "vyr_glsl/inertia_taps.h"
 #include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/main_copy.h"
 #include "vyr_glsl/mask_blur.h"
@@ -46,9 +48,10 @@ struct ProgramRow {
     const char* label;
     Vertex vertex;
     Fragment fragment;
-    const char* text;  // the fragment text for kText
+    const char* text;  // the fragment text for kText, built with the shared numbers (BuildPassText)
     std::vector<gl::Define> defines;
     bool (*needed)(const EffectNeeds&);
+    std::vector<const char*> pieces = {};  // the shared GLSL pieces a kText reads
 };
 
 bool Always(const EffectNeeds&) { return true; }
@@ -132,7 +135,7 @@ const std::vector<ProgramRow>& ProgramTable() {
         {ProgramId::kCopyToHostSpans, Feature::kTiles, "vyr copy to host (spans)", Vertex::kSpans, Fragment::kText,
          kGlsl_main_copy, {}, SkipsTiles},
         {ProgramId::kInertia, Feature::kBigOutput, "vyr inertia low-pass", Vertex::kPass, Fragment::kText,
-         kGlsl_inertia_lowpass, {}, GenericInertia},
+         kGlsl_inertia_lowpass, {}, GenericInertia, {kGlsl_inertia_taps}},
         {ProgramId::kHistory, Feature::kReveal, "vyr motion history", Vertex::kPass, Fragment::kText,
          kGlsl_motion_history, {}, MotionReveal},
         {ProgramId::kUpscale, Feature::kUpscale, "vyr upscale", Vertex::kPass, Fragment::kText, kGlsl_blit, {}, Always},
@@ -143,6 +146,13 @@ const std::vector<ProgramRow>& ProgramTable() {
 }
 
 }  // namespace
+
+std::string PassFragmentText(ProgramId id) {
+    for (const ProgramRow& row : ProgramTable())
+        if (row.id == id && row.fragment == Fragment::kText)
+            return gl::WithDefines(BuildPassText(row.text, row.pieces), row.defines);
+    return "";
+}
 
 // Look::readsHost, named where the table sets it.
 constexpr bool kReadsHost = true;
@@ -219,19 +229,22 @@ void FXBase::StartPrograms() {
                              : row.vertex == vyr::Vertex::kSpans ? kGlsl_spans_vertex
                                                                   : GetVertexShader();
         std::string fragment;
-        std::vector<vyr::gl::Define> defines = row.defines;
         switch (row.fragment) {
-            case vyr::Fragment::kText: fragment = row.text; break;
+            case vyr::Fragment::kText: fragment = vyr::PassFragmentText(row.id); break;
             case vyr::Fragment::kEffectMain: fragment = BuildFragmentSource(GetFragmentShader()); break;
             case vyr::Fragment::kEffectPre: fragment = BuildFragmentSource(preSource); break;
             case vyr::Fragment::kEffectState: fragment = BuildFragmentSource(stateSource); break;
         }
-        // The effect's own texts get the effect's variant of the library.
-        if (row.fragment != vyr::Fragment::kText)
+        // The effect's own texts get their variant's defines and the effect's
+        // variant of the library.
+        if (row.fragment != vyr::Fragment::kText) {
+            std::vector<vyr::gl::Define> defines = row.defines;
             for (const vyr::gl::Define& d : MainProgramDefines()) defines.push_back(d);
+            fragment = vyr::gl::WithDefines(fragment, defines);
+        }
         vyr::gl::Shader& program = Program(row.id);
         program.SetLabel(row.label);
-        program.Start(vertex, vyr::gl::WithDefines(fragment, defines));
+        program.Start(vertex, fragment);
     }
     debris_.StartPrograms();
     PollPrograms();

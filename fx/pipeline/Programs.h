@@ -92,6 +92,12 @@ struct FeatureRow {
 const std::vector<FeatureRow>& FeatureTable();
 const FeatureRow& FeatureRowOf(Feature feature);
 
+// The fragment text a pass program is built from, exactly as an instance
+// builds it: its .glsl text with the shared numbers and GLSL pieces it reads
+// (BuildPassText) and its variant's defines. Empty for the programs built
+// from the effect's own text (the main, lean, pre and state programs).
+std::string PassFragmentText(ProgramId id);
+
 // What an effect's switches ask for (FXBase's, decided by SetupEffect).
 struct EffectNeeds {
     bool motionParams, motionReveal, genericInertia, usesPre, usesState, echo, skipEmptyTiles, make3D;

@@ -5,6 +5,7 @@
 // asked for collapses and draws nothing).
 #pragma once
 
+#include "fx/SharedConstants.h"
 #include "platform/gl/ScreenQuad.h"
 #include "platform/gl/Shader.h"
 
@@ -15,11 +16,13 @@ constexpr int kTileSize = 16;
 // Tiles along a side of so many pixels (the last one may be cut short).
 constexpr int TileCount(int pixels) { return pixels > 0 ? (pixels + kTileSize - 1) / kTileSize : 0; }
 
-// The cells in which tiles_occupancy.glsl finds coverage: so many texels of
-// the input it reads per side. The tile map's first step finds them in the
-// stage input.
-constexpr int kCellSize = 8;
+// Cells of kCellSize texels along a side of so many texels of the stage
+// input (fx/SharedConstants.h), and blocks of kFieldBlockSize along a side of
+// the mask field: the tile map's first steps write one texel for each.
 constexpr int CellCount(int texels) { return texels > 0 ? (texels + kCellSize - 1) / kCellSize : 0; }
+constexpr int FieldBlockCount(int texels) {
+    return texels > 0 ? (texels + kFieldBlockSize - 1) / kFieldBlockSize : 0;
+}
 
 // Rows of tiles over an output, in its uv, for the passes drawn over the
 // spans of the tile map's rows with spans_vertex.glsl as their vertex stage.

@@ -1,9 +1,11 @@
-// The tile map: which 16 x 16 pixel tiles of the output the effect can draw
-// anything in, for effects that promise (SkipEmptyTiles) a transparent colour
-// wherever the input is transparent and the mask field's large blur is 0 at
-// the point they sample. Two small passes: every 8 x 8 cell of the stage
-// input that holds coverage, then per tile whether any input cell or field
-// texel within reach of the tile holds anything.
+// The tile map: which tiles of the output (kTileSize pixels a side) the
+// effect can draw anything in, for effects that promise (SkipEmptyTiles) a
+// transparent colour wherever the input is transparent and the mask field's
+// large blur is 0 at the point they sample. Three small passes: every cell
+// of the stage input (kCellSize texels a side) that holds coverage, the
+// largest large blur of every block of the mask field (kFieldBlockSize
+// texels a side), then per tile whether any input cell or field texel within
+// reach of the tile holds anything.
 //
 // The main pass then draws into a target of the plugin's own with a depth
 // buffer: a first draw of the non-empty tiles writes their depth, and the
@@ -116,7 +118,8 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
                              kAnySize) &&
            tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8, false,
                            kAnySize) &&
-           tileFieldMax_.Ensure((fieldWidth_ + 3) / 4, (fieldHeight_ + 3) / 4, GL_RGBA16F, false, kAnySize);
+           tileFieldMax_.Ensure(vyr::FieldBlockCount(fieldWidth_), vyr::FieldBlockCount(fieldHeight_), GL_RGBA16F,
+                                false, kAnySize);
 }
 
 void FXBase::RunTileMap(Frame& f) {

@@ -26,16 +26,15 @@ void main()
 		}
 		else
 		{
-			// 9 taps on a golden-angle spiral within 0.04 image heights, circular
-			// on screen; the centre tap counts twice.
+			// The low-pass's taps (inertia_taps.glsl), circular on screen.
 			vec2 sum = vec2( 0.0 );
 			float wsum = 0.0;
-			for ( int k = 0; k < 9; k++ )
+			for ( int k = 0; k < kInertiaTaps; k++ )
 			{
-				float a = 2.39996 * float( k );
-				float r = k == 0 ? 0.0 : 0.04 * sqrt( float( k ) / 8.0 );
+				float a = inertiaTapAngle( k );
+				float r = inertiaTapRadius( k );
 				vec2 o = vec2( cos( a ) * r * resolution.y / resolution.x, sin( a ) * r );
-				float w = k == 0 ? 2.0 : 1.0;
+				float w = inertiaTapWeight( k );
 				sum = sum + w * inertiaD( uv0 + o );
 				wsum = wsum + w;
 			}

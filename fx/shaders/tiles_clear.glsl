@@ -1,7 +1,7 @@
 #version 410 core
-// Depth only, drawn with colour writes off over the spans a pass may draw
-// (the tiles that can show something before the main pass, the mask field's
-// spans before each blur pass), whose depth test then turns the rest away.
+// Depth only, drawn with colour writes off over the spans of tiles that can
+// show something before the main pass, whose depth test then turns the rest
+// away.
 //
 // Built with RIM_DEPTH, it marks the main pass's spans for Studio 3D split
 // at its rim tube's reach (TileMap.cpp): the tiles whose texel in the tile

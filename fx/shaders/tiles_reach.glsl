@@ -20,9 +20,9 @@
 // A filtered read lies between the smallest and the largest texel it mixes,
 // so a tile whose texels all lie outside that range has no rim. rimLevels
 // empty (x above y): no tile has one.
-uniform sampler2D cellTex;  // per 8 x 8 cell of the stage input: r 1 where it holds coverage
+uniform sampler2D cellTex;  // per cell of the stage input (FX_CELL_SIZE a side): r 1 where it holds coverage
 uniform sampler2D fieldTex; // this frame's mask field
-uniform sampler2D fieldMax; // the largest b of each 4 x 4 block of field texels
+uniform sampler2D fieldMax; // the largest b of each block of field texels (FX_FIELD_BLOCK_SIZE a side)
 uniform vec2 inputSize;     // the stage input texture's size in texels
 uniform vec2 maxUV;         // visible part of the input texture
 uniform vec2 renderSize;    // the output in pixels
@@ -69,8 +69,8 @@ bool FieldAbove( vec2 lo, vec2 hi, vec4 box, float level )
 	// The blocks first: where none holds a texel above the level, no texel
 	// of the footprint is, and the texels need not be read one by one.
 	bool blockAbove = false;
-	for ( int y = f.y / 4; y <= f.w / 4 && !blockAbove; y++ )
-		for ( int x = f.x / 4; x <= f.z / 4 && !blockAbove; x++ )
+	for ( int y = f.y / FX_FIELD_BLOCK_SIZE; y <= f.w / FX_FIELD_BLOCK_SIZE && !blockAbove; y++ )
+		for ( int x = f.x / FX_FIELD_BLOCK_SIZE; x <= f.z / FX_FIELD_BLOCK_SIZE && !blockAbove; x++ )
 			blockAbove = texelFetch( fieldMax, ivec2( x, y ), 0 ).r > level;
 	if ( !blockAbove )
 		return false;
@@ -130,7 +130,7 @@ void main()
 	vec2 b = clamp( hi + box.zw, 0.0, 1.0 );
 	// The cells, four at a time as the field's texels above.
 	vec2 cells = vec2( textureSize( cellTex, 0 ) );
-	ivec4 t = Footprint( a * maxUV * inputSize, b * maxUV * inputSize, ivec2( inputSize ) ) / 8;
+	ivec4 t = Footprint( a * maxUV * inputSize, b * maxUV * inputSize, ivec2( inputSize ) ) / FX_CELL_SIZE;
 	if ( !drawn && ( t.z - t.x + 1 ) * ( t.w - t.y + 1 ) > kMaxTexels )
 		drawn = true;
 	for ( int y = t.y; y <= t.w && !drawn; y += 2 )

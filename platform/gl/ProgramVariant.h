@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vyr::gl {
@@ -18,10 +19,10 @@ struct Define {
     std::string value;
 };
 
-inline std::string WithDefines(std::string text, const std::vector<Define>& defines) {
-    if (defines.empty()) return text;
-    std::string block;
-    for (const Define& d : defines) block += "#define " + d.name + " " + d.value + "\n";
+// Lines put right after the text's #version line (at its start without
+// one); block ends with a line break.
+inline std::string AfterVersion(std::string text, const std::string& block) {
+    if (block.empty()) return text;
     const size_t version = text.find("#version");
     const size_t line = version == std::string::npos ? std::string::npos : text.find('\n', version);
     if (version == std::string::npos)
@@ -31,6 +32,12 @@ inline std::string WithDefines(std::string text, const std::vector<Define>& defi
     else
         text.insert(line + 1, block);
     return text;
+}
+
+inline std::string WithDefines(std::string text, const std::vector<Define>& defines) {
+    std::string block;
+    for (const Define& d : defines) block += "#define " + d.name + " " + d.value + "\n";
+    return AfterVersion(std::move(text), block);
 }
 
 }  // namespace vyr::gl

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fx/pipeline/Programs.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/gl/ScreenQuad.h"
 #include "platform/gl/Shader.h"
@@ -15,7 +16,9 @@ namespace vyrtest {
 
 class PassProbe {
 public:
-    explicit PassProbe(const char* fragment) {
+    // The pass's fragment text as an instance builds it.
+    explicit PassProbe(vyr::ProgramId pass) : PassProbe(vyr::PassFragmentText(pass)) {}
+    explicit PassProbe(const std::string& fragment) {
         shader_.Compile(kGlsl_pass_vertex, fragment);
         quad_.Initialise();
     }

@@ -5,16 +5,19 @@
 // made, so the program registry holds them all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fx/debris/Debris.h"
+#include "fx/pipeline/Programs.h"
 #include "platform/gl/ProgramRegistry.h"
 #include "support/GlTestEnv.h"
 #include "support/InProcessRig.h"
 #include "support/TestEffect.h"
-#include "vyr_glsl/debris_render.h"
+#include "vyr_glsl/pass_vertex.h"
 #include "vyr_glsl/tiles_vertex.h"
 
 namespace {
@@ -83,14 +86,24 @@ std::string NameOf(const vyr::gl::ProgramSources& p, size_t index) {
 }
 
 // Every program an instance builds, plus the debris render program holding
-// all nine shapes, which only a test asks for.
+// all nine shapes, which only a test asks for, and the pass programs the
+// shipped effect does not need (those of other effects' switches), with the
+// pass vertex stage.
 std::vector<vyr::gl::ProgramSources> EveryProgram() {
     vyrtest::InProcessRig rig(64, 36);
     std::vector<vyr::gl::ProgramSources> programs = vyr::gl::RegisteredSourcesForTesting();
     vyr::gl::ProgramSources generic;
     generic.vertex = kGlsl_tiles_vertex;
-    generic.fragment = kGlsl_debris_render;
+    generic.fragment = vyr::Debris::RenderText(-1);
     programs.push_back(generic);
+    for (int id = 0; id < vyr::kProgramCount; ++id) {
+        vyr::gl::ProgramSources pass;
+        pass.vertex = kGlsl_pass_vertex;
+        pass.fragment = vyr::PassFragmentText(vyr::ProgramId(id));
+        const bool built = std::any_of(programs.begin(), programs.end(),
+                                       [&](const vyr::gl::ProgramSources& p) { return p.fragment == pass.fragment; });
+        if (!pass.fragment.empty() && !built) programs.push_back(pass);
+    }
     return programs;
 }
 

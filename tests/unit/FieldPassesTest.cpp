@@ -7,14 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "fx/SharedConstants.h"
 #include "support/GlTestEnv.h"
 #include "support/PassProbe.h"
-#include "vyr_glsl/mask_field.h"
-#include "vyr_glsl/motion_history.h"
-#include "vyr_glsl/physics.h"
-#include "vyr_glsl/physics_gradients.h"
-#include "vyr_glsl/tiles_field_max.h"
-#include "vyr_glsl/tiles_occupancy.h"
 
 namespace {
 
@@ -36,14 +31,14 @@ const float* At(const std::vector<float>& v, int w, int x, int y) { return &v[(s
 std::vector<float> RunPhysics(int w, int h, int stage, const std::vector<float>& field,
                               const std::vector<float>& prevPhys, const std::vector<float>& prevSpring,
                               float inertia, float warm, float dt) {
-    PassProbe grad(kGlsl_physics_gradients);
+    PassProbe grad(vyr::ProgramId::kPhysicsGradients);
     EXPECT_TRUE(grad.ok());
     grad.Texture(0, "fieldTex", w, h, field);
     grad.Texture(2, "physVTex", w, h, prevSpring);
     grad.Uniform("fieldTexel", 1.0f / w, 1.0f / h);
     const std::vector<float> gradients = grad.Run(w, h);
 
-    PassProbe probe(kGlsl_physics);
+    PassProbe probe(vyr::ProgramId::kPhysics);
     EXPECT_TRUE(probe.ok());
     probe.Texture(0, "fieldTex", w, h, field);
     probe.Texture(1, "physTex", w, h, prevPhys);
@@ -242,16 +237,10 @@ TEST_F(FieldPasses, WarmUpOutputsZerosButStoresTheSignal) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(At(phys, kW, 24, 16)[c], 0.0f) << c;
 }
 
-// The mask pass built with the motion field, whose second output it is.
-std::string MotionFieldText() {
-    std::string text = kGlsl_mask_field;
-    text.insert(text.find('\n') + 1, "#define MOTION_FIELD 1\n");
-    return text;
-}
-
-// The motion field on a uniform grey that changed by diff since the reference.
+// The motion field (the second output of the mask pass built with it) on a
+// uniform grey that changed by diff since the reference.
 float MotionRaw(float sens, float diff) {
-    PassProbe probe(MotionFieldText().c_str());
+    PassProbe probe(vyr::ProgramId::kMaskMotion);
     const float L = 0.5f;
     probe.Texture(0, "inputTexture", 4, 4, Fill(4, 4, [&](int, int) { return Px{L, L, L, 1}; }));
     probe.Texture(1, "prevTex", 4, 4, Fill(4, 4, [&](int, int) { return Px{0, 0, L - diff, 1}; }));
@@ -275,7 +264,7 @@ TEST_F(FieldPasses, MotionThresholdFollowsSensitivity) {
 }
 
 TEST_F(FieldPasses, StillMotionTrailFadesAndSpreads) {
-    PassProbe probe(MotionFieldText().c_str());
+    PassProbe probe(vyr::ProgramId::kMaskMotion);
     probe.Texture(0, "inputTexture", 8, 8, Fill(8, 8, [](int, int) { return Px{0.3f, 0.3f, 0.3f, 1}; }));
     // A trail of 0.8 at one texel; the neighbours' mean feeds half of it.
     probe.Texture(1, "prevTex", 8, 8, Fill(8, 8, [](int x, int y) {
@@ -295,7 +284,7 @@ TEST_F(FieldPasses, StillMotionTrailFadesAndSpreads) {
 // The history pass over a 16 x 16 picture where the texels in `changed`
 // differ from the previous frame.
 std::vector<float> History(float thr, bool (*changed)(int, int), Px now, Px before) {
-    PassProbe probe(kGlsl_motion_history);
+    PassProbe probe(vyr::ProgramId::kHistory);
     probe.Texture(0, "curTex", 16, 16, Fill(16, 16, [&](int x, int y) { return changed(x, y) ? now : before; }));
     probe.Texture(1, "prevTex", 16, 16, Fill(16, 16, [&](int, int) { return before; }));
     probe.Texture(2, "histTex", 16, 16, Fill(16, 16, [](int, int) { return Px{0, 0, 0, 1}; }));
@@ -333,19 +322,19 @@ TEST_F(FieldPasses, HistoryCountsBlocksNotSingleTexels) {
 TEST_F(FieldPasses, BlockPassesFindASingleValueAtEveryTexelAndNowhereElse) {
     struct Pass {
         const char* name;
-        std::string text;
+        vyr::ProgramId program;
         int block;                 // texels per block side
         std::vector<int> channels; // of the texture that count
         float value;               // what one texel holds
         bool maxOut;               // the block's largest value (else 1 where found)
     };
     const std::vector<Pass> passes = {
-        {"tile cells", kGlsl_tiles_occupancy, 8, {3}, 1.0f / 255.0f, false},
-        {"tile field blocks", kGlsl_tiles_field_max, 4, {2}, 0.25f, true},
+        {"tile cells", vyr::ProgramId::kTileCells, vyr::kCellSize, {3}, 1.0f / 255.0f, false},
+        {"tile field blocks", vyr::ProgramId::kTileFieldMax, vyr::kFieldBlockSize, {2}, 0.25f, true},
     };
     const std::pair<int, int> sizes[] = {{1, 1}, {8, 4}, {13, 11}, {17, 9}};
     for (const Pass& pass : passes) {
-        PassProbe probe(pass.text.c_str());
+        PassProbe probe(pass.program);
         ASSERT_TRUE(probe.ok()) << pass.name;
         const char* sampler = pass.name == std::string("tile cells") ? "inputTexture" : "fieldTex";
         for (auto [w, h] : sizes) {

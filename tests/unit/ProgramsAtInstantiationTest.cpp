@@ -14,20 +14,15 @@
 #include <vector>
 
 #include "fx/debris/Debris.h"
+#include "fx/pipeline/Programs.h"
 #include "platform/gl/ProgramRegistry.h"
 #include "plugin/FrameClock.h"
 #include "support/InProcessRig.h"
 #include "support/Pictures.h"
-#include "vyr_glsl/blit.h"
 #include "vyr_glsl/debris_atlas.h"
 #include "vyr_glsl/debris_copy.h"
 #include "vyr_glsl/debris_sim.h"
 #include "vyr_glsl/debris_tiles.h"
-#include "vyr_glsl/main_copy.h"
-#include "vyr_glsl/motion_history.h"
-#include "vyr_glsl/tiles_clear.h"
-#include "vyr_glsl/tiles_occupancy.h"
-#include "vyr_glsl/tiles_reach.h"
 
 namespace {
 
@@ -116,17 +111,29 @@ TEST_F(ProgramsAtInstantiation, AFeatureWhoseProgramIsNotReadySitsOutAndAppearsO
     }
 }
 
+// Whether a fragment text was built from a debris .glsl text: what follows
+// its #version line ends the built text (BuildPassText puts the shared
+// numbers and pieces in between).
+bool BuiltFrom(const std::string& fragment, const char* glsl) {
+    const std::string text = glsl;
+    const std::string rest = text.substr(text.find('\n') + 1);
+    return fragment.size() >= rest.size() && fragment.compare(fragment.size() - rest.size(), rest.size(), rest) == 0;
+}
+
 // What a program is for, told by its texts.
 enum class Kind { kOther, kLean, kTiles, kHistory, kBlit, kDebris };
 Kind KindOf(const vyr::gl::ProgramSources& s) {
+    using vyr::PassFragmentText;
+    using vyr::ProgramId;
     const std::string& f = s.fragment;
     if (f.find("#define FX_LEAN 1") != std::string::npos) return Kind::kLean;
-    if (f == kGlsl_tiles_occupancy || f == kGlsl_tiles_reach || f == kGlsl_tiles_clear || f == kGlsl_main_copy)
+    if (f == PassFragmentText(ProgramId::kTileCells) || f == PassFragmentText(ProgramId::kTileReach) ||
+        f == PassFragmentText(ProgramId::kSpanDepth) || f == PassFragmentText(ProgramId::kCopyToHost))
         return Kind::kTiles;
-    if (f == kGlsl_motion_history) return Kind::kHistory;
-    if (f == kGlsl_blit) return Kind::kBlit;
-    if (f.find("DEBRIS_SHAPE") != std::string::npos || f == kGlsl_debris_sim || f == kGlsl_debris_atlas ||
-        f == kGlsl_debris_copy || f == kGlsl_debris_tiles)
+    if (f == PassFragmentText(ProgramId::kHistory)) return Kind::kHistory;
+    if (f == PassFragmentText(ProgramId::kUpscale)) return Kind::kBlit;
+    if (f.find("DEBRIS_SHAPE") != std::string::npos || BuiltFrom(f, kGlsl_debris_sim) ||
+        BuiltFrom(f, kGlsl_debris_atlas) || BuiltFrom(f, kGlsl_debris_copy) || BuiltFrom(f, kGlsl_debris_tiles))
         return Kind::kDebris;
     return Kind::kOther;
 }

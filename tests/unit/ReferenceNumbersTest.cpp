@@ -21,8 +21,6 @@
 #include "support/ShaderProbe.h"
 #include "support/TestEffect.h"
 #include "unit/DebrisTest.h"
-#include "vyr_glsl/field_slopes.h"
-#include "vyr_glsl/inertia_lowpass.h"
 
 namespace {
 
@@ -186,7 +184,7 @@ V4 RampInput(float u, float v) {
 // slopes pass run over the field, for the dome and luma (mask 0) or the mask
 // (mask 1), one target at a time.
 cpu::Texture SlopesOf(const cpu::Texture& field, bool mask) {
-    vyrtest::PassProbe pass(kGlsl_field_slopes);
+    vyrtest::PassProbe pass(vyr::ProgramId::kFieldSlopes);
     EXPECT_TRUE(pass.ok());
     pass.Texture(0, "fieldTex", field.w, field.h, field.rgba);
     pass.Uniform("maskFirst", mask ? 1.0f : 0.0f);
@@ -472,7 +470,7 @@ TEST(ReferenceNumbers, InertiaLowPassDeadZoneAndCapFollowTheirFormulas) {
         const float aspYX = float(r.h) / float(r.w);
 
         // The once-per-frame pass of big outputs, at field size.
-        vyrtest::PassProbe pass(kGlsl_inertia_lowpass);
+        vyrtest::PassProbe pass(vyr::ProgramId::kInertia);
         ASSERT_TRUE(pass.ok());
         pass.Texture(0, "physTex", kFieldW, kFieldH, phys.rgba);
         pass.Uniform("aspYX", aspYX);
