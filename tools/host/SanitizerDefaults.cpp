@@ -10,7 +10,18 @@
 // the plugin, the host, the render command or the fuzzer is always reported
 // (tests/leaks proves it).
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+// intercept_tls_get_addr=0: the runtime of Debian's clang 14 keeps a record of
+// every thread's dynamic TLS blocks from __tls_get_addr, which goes stale when
+// glibc 2.34 and later moves a thread's vector of those blocks without calling
+// it; the leak check at exit then walks freed memory and the check itself
+// crashes ("Tracer caught signal 11", seen in one run of the render command
+// in three under a loaded parallel run, with the driver's modules resident).
+// The blocks stay roots without the record: the check scans each thread's
+// static TLS, which holds the pointer to that vector, and the vector the
+// blocks.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0";
+}
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
