@@ -14,8 +14,8 @@
 // every thread's dynamic TLS blocks from __tls_get_addr, which goes stale when
 // glibc 2.34 and later moves a thread's vector of those blocks without calling
 // it; the leak check at exit then walks freed memory and the check itself
-// crashes ("Tracer caught signal 11", seen in one run of the render command
-// in three under a loaded parallel run, with the driver's modules resident).
+// crashes ("Tracer caught signal 11": in most runs of the render command's
+// preset test side by side on a loaded machine).
 // The blocks stay roots without the record: the check scans each thread's
 // static TLS, which holds the pointer to that vector, and the vector the
 // blocks.
