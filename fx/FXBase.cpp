@@ -165,7 +165,12 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
 
     // "stab": steady the keyed edge before anything reads the input.
     group(vyr::diag::kPassStab);
-    f.amin = vyr::SmoothingRate(f.edgeSmooth, timeline_.frameDt);
+    // The frame's clock, as the plan decided it, carried to the next frame.
+    timeline_.frameDt = f.step;
+    timeline_.lastPhysicsTime = f.hostTime;
+    timeline_.barCount = f.barCount;
+    timeline_.lastBarPhase = f.barPhase;
+    timeline_.beatClock = f.beatClock;
     if (f.stabilise) {
         RunStabilisation(f);
     } else {
@@ -178,7 +183,6 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     group(vyr::diag::kPassFields);
     RunMaskField(f);
     if (!f.lean) RunFieldSlopes(f);
-    timeline_.frameDt = vyr::FrameStep(GetHostTime(), timeline_.lastPhysicsTime);
     RunBodyPhysics(f);
     if (f.big && f.inertia > 0.0f && inertiaTarget_.Exists()) RunInertiaLowPass(f);
     RestoreHostViewport(f);

@@ -183,7 +183,6 @@ private:
     // The frame's plan and the values its passes hand on to each other.
     struct Frame : vyr::FramePlan {
         GLuint stageInput = 0;  // the stabilised input, or the host's texture
-        float amin = 1.0f;      // this frame's smoothing rate
         bool stabRan = false;   // the stabilisation ran
     };
 

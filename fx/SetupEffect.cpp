@@ -4,6 +4,7 @@
 
 #include "fx/EffectAssembly.h"
 #include "fx/FXBase.h"
+#include "fx/pipeline/FrameMath.h"
 #include "platform/os/Platform.h"
 
 namespace {
@@ -34,8 +35,8 @@ void FXBase::SetupEffect(const std::string& source, bool make3D, int material, i
     if (!ownMotion) {
         AddParam(ffglqs::ParamOption::Create("Motion_Mode", std::vector<std::string>{"No Motion", "Motion"}, 0));
         AddRange(*this, "Motion", 1.0f, 0.0f, 1.0f);
-        AddRange(*this, "Motion_Sens", 0.6f, 0.0f, 1.0f);
-        AddRange(*this, "Motion_Decay", 0.92f, 0.0f, 0.99f);
+        AddRange(*this, "Motion_Sens", vyr::kMotionSensDefault, 0.0f, 1.0f);
+        AddRange(*this, "Motion_Decay", vyr::kMotionDecayDefault, 0.0f, 0.99f);
         motionReveal = true;
         motionParams = true;
     }

@@ -31,7 +31,7 @@ void FXBase::RunBodyPhysics(Frame& f) {
         pass.Texture(2, "physVTex", spring_[i].Texture());
         pass.Texture(3, "gradTex", physGrad_.Texture());
         physics.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-        physics.Set("dt", timeline_.frameDt);
+        physics.Set("dt", f.step);
         physics.Set("warm", carry_.physics.Warm());
         physics.Set("inertia", f.inertia);
         physics.Set("stage", float(stage));

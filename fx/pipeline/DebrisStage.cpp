@@ -11,7 +11,7 @@ void FXBase::RunDebris(Frame& f) {
     d.maskField = fieldPair_.Newest().Texture();
     d.physField = phys_[physIndex_].Texture();
     d.motionField = motionParams ? motionPair_.Newest().Texture() : 0;
-    d.dt = timeline_.frameDt;
+    d.dt = f.step;
     d.amount = ParamValue("Debris", 0.0f);
     d.inertia = f.inertia;
     d.collide = ParamValue("Collide", 1.0f);

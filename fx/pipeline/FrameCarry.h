@@ -31,7 +31,7 @@ struct FrameCarry {
 };
 
 struct TimelineCarry {
-    float frameDt = 1.0f / 60.0f;   // the frame step; the stabilisation and motion passes use the previous one
+    float frameDt = 1.0f / 60.0f;   // the last frame's step (FramePlan::step; the next frame's fieldStep)
     double lastPhysicsTime = -1.0;  // host time of the previous frame, -1 when there is none
     float barCount = 0.0f, lastBarPhase = 0.0f;
     float beatClock = 0.0f;

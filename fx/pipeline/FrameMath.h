@@ -8,6 +8,11 @@
 namespace vyr {
 
 constexpr int kFieldWidth = 480;
+
+// The defaults of the motion parameters the framework adds to an effect
+// without its own (SetupEffect.cpp), which the plan also falls back on.
+constexpr float kMotionSensDefault = 0.6f;
+constexpr float kMotionDecayDefault = 0.92f;
 // Pixel count of 3840 x 2160: Auto renders larger outputs at this count.
 constexpr double kAutoPixelBudget = 8294400.0;
 // Render-size pixel count above which the inertia low-pass runs once per frame.

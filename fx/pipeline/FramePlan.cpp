@@ -72,15 +72,24 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
                                p.viewportWidth, p.viewportHeight);
     if (p.scale < 0.999 && !FeatureReady(vyr::Feature::kUpscale)) {
         p.scale = 1.0;  // no upscale yet: drawn at full size
-        p.upscaleSitsOut = true;
     }
     p.renderWidth = vyr::RenderSide(p.viewportWidth, p.scale);
     p.renderHeight = vyr::RenderSide(p.viewportHeight, p.scale);
     const bool bigAsked = options.forceBig || vyr::IsBigOutput(genericInertia, p.renderWidth, p.renderHeight);
     p.big = bigAsked && FeatureReady(vyr::Feature::kBigOutput);
-    p.bigSitsOut = bigAsked && !p.big;
     p.maxU = p.input->HardwareWidth ? float(p.input->Width) / float(p.input->HardwareWidth) : 1.0f;
     p.maxV = p.input->HardwareHeight ? float(p.input->Height) / float(p.input->HardwareHeight) : 1.0f;
+
+    // The clock. The field targets above restart the physics' clock when
+    // they are made anew.
+    p.hostTime = GetHostTime();
+    double lastTime = timeline_.lastPhysicsTime;
+    p.step = vyr::FrameStep(p.hostTime, lastTime);
+    p.fieldStep = timeline_.frameDt;
+    p.barPhase = BarPhase();
+    p.barCount = timeline_.barCount + (p.barPhase < timeline_.lastBarPhase - 0.5f ? 1.0f : 0.0f);
+    p.beatClock = p.barCount + p.barPhase;
+    p.memoryBeatClock = timeline_.barCount + p.barPhase;
 
     // Parameters.
     const auto scope = GetParam("Scope");
@@ -89,6 +98,9 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.lumaKey = ParamValue("Luma_Key", 0.12f);
     p.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
     p.inertia = ParamValue("Inertia", 1.0f);
+    p.motionSens = std::clamp(ParamValue("Motion_Sens", vyr::kMotionSensDefault), 0.0f, 1.0f);
+    p.motionDecay = ParamValue("Motion_Decay", vyr::kMotionDecayDefault);
+    p.amin = vyr::SmoothingRate(p.edgeSmooth, p.fieldStep);
 
     // The stabilisation and the reveal it carries.
     const bool revealAsked =
@@ -256,9 +268,8 @@ vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPoss
     lowResWidth_ = lowResHeight_ = 0;
     const int material = vyr::RoundToInt(ParamValue("Material", 0.0f));
     if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f) {
-        if (!FeatureReady(vyr::Feature::kDebris))
-            p.debrisSitsOut = true;
-        else if (debris_.Prepare(p.renderWidth, p.renderHeight))
+        // Not drawn while its programs are not ready.
+        if (FeatureReady(vyr::Feature::kDebris) && debris_.Prepare(p.renderWidth, p.renderHeight))
             return vyr::MainDestination::kDebris;
     }
     if (p.scale < 0.999) {

@@ -54,8 +54,23 @@ struct FramePlan {
     bool big = false;                    // the big-output inertia pass runs
     float maxU = 1.0f, maxV = 1.0f;      // the visible part of the stage input, in its uv
 
+    // The frame's clock, decided once (the carry takes it over when the frame
+    // runs): this frame's step, by which the body physics and debris move;
+    // the step the stabilisation and the mask's motion smooth and decay by,
+    // the previous frame's, as they always have; and the beat clock of the
+    // main pass, with the bar counted from the host's bar phase wrapping from
+    // near 1 to near 0 (a NaN phase reads 0). The pre and state passes run
+    // before the main pass counts this frame's wrap: theirs is a bar lower in
+    // the frame of a wrap (memoryBeatClock).
+    double hostTime = 0.0;
+    float step = 1.0f / 60.0f;
+    float fieldStep = 1.0f / 60.0f;
+    float barCount = 0.0f, barPhase = 0.0f, beatClock = 0.0f, memoryBeatClock = 0.0f;
+
     // Parameters, read once.
     float maskMode = 0.0f, lumaKey = 0.12f, edgeSmooth = 0.8f, inertia = 1.0f;
+    float motionSens = 0.6f, motionDecay = 0.92f;  // the framework's motion, where the effect has it
+    float amin = 1.0f;  // the edge smoothing's rate this frame (Edge_Smooth over fieldStep)
     bool person = true;  // "Scope" is "Person"
 
     // Features and paths.
@@ -93,11 +108,10 @@ struct FramePlan {
     // the full-size target's depth buffer, and no copy follows. Otherwise it
     // draws into the full-size target, copied into the host's framebuffer.
     bool borrowsHost = false;
-    // Features asked for this frame whose programs are not ready yet: each
-    // sits out as if it were off (the reveal as revealSitsOut says, the
-    // reduced scale drawn at full size, debris not drawn, the big output's
-    // taps taken by the main program).
-    bool upscaleSitsOut = false, debrisSitsOut = false, bigSitsOut = false;
+    // A feature asked for whose programs are not ready yet sits out as if it
+    // were off: the reveal as revealSitsOut says, the reduced scale drawn at
+    // full size, debris not drawn, the big output's taps taken by the main
+    // program.
 };
 
 }  // namespace vyr

@@ -48,13 +48,6 @@ void FXBase::RunMainPass(Frame& f) {
         }
     }
 
-    // Bars counted from the host's bar phase wrapping from near 1 to near 0,
-    // as the phase uniform shows it (a NaN phase reads 0 there and here).
-    const float phase = BarPhase();
-    if (phase < timeline_.lastBarPhase - 0.5f) timeline_.barCount += 1.0f;
-    timeline_.lastBarPhase = phase;
-    timeline_.beatClock = timeline_.barCount + phase;
-
     unsigned bound = 0;
     // Draws with a program of the main pass that has the frame's parameter
     // uniforms, after giving it the pass's textures and uniforms.
@@ -72,7 +65,7 @@ void FXBase::RunMainPass(Frame& f) {
         bind(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
         bind(vyr::kSlopesUnit, "fieldSlopes", fieldSlopes_.Texture());
         bind(vyr::kMaskSlopesUnit, "fieldMaskSlopes", fieldMaskSlopes_.Texture());
-        program.Set("beatClock", vyr::ShaderSafe(timeline_.beatClock));
+        program.Set("beatClock", vyr::ShaderSafe(f.beatClock));
         if (motionParams) bind(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
         bind(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());
         // The inertia and reveal units always hold a texture of the format the

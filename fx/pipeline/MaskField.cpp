@@ -21,8 +21,8 @@ void FXBase::RunMaskField(Frame& f) {
         if (motionParams) {
             pass.Texture(1, "prevTex", motionPair_.Newest().Texture());
             // Beyond 0..1 the threshold band would turn around (undefined smoothstep).
-            mask.Set("sens", std::clamp(ParamValue("Motion_Sens", 0.5f), 0.0f, 1.0f));
-            mask.Set("decay", vyr::DecayPerFrame(ParamValue("Motion_Decay", 0.9f), timeline_.frameDt));
+            mask.Set("sens", f.motionSens);
+            mask.Set("decay", vyr::DecayPerFrame(f.motionDecay, f.fieldStep));
             mask.Set("warm", carry_.motion.Warm());
         }
         mask.Set("maxUV", f.maxU, f.maxV);

@@ -13,8 +13,8 @@ void FXBase::RunMotionHistory(Frame& f) {
         pass.Texture(0, "curTex", stabPair_.Newest().Texture());
         pass.Texture(1, "prevTex", stabPair_.Other().Texture());
         pass.Texture(2, "histTex", revealPair_.Newest().Texture());
-        history.Set("thr", 0.14f - 0.11f * std::clamp(ParamValue("Motion_Sens", 0.6f), 0.0f, 1.0f));
-        history.Set("decay", vyr::DecayPerFrame(ParamValue("Motion_Decay", 0.92f), timeline_.frameDt));
+        history.Set("thr", 0.14f - 0.11f * f.motionSens);
+        history.Set("decay", vyr::DecayPerFrame(f.motionDecay, f.fieldStep));
         // Silent until the stabilised pair holds two real frames.
         history.Set("stageSize", float(stabWidth_), float(stabHeight_));
         history.Set("warm", carry_.history.count <= 0 && carry_.stab.count <= 0 ? 1.0f : 0.0f);

@@ -31,7 +31,7 @@ void FXBase::RunPrePass(Frame& f) {
     pass.Texture(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
     pre.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
     // Read, not advanced: the main pass counts bars.
-    pre.Set("beatClock", vyr::ShaderSafe(timeline_.barCount + BarPhase()));
+    pre.Set("beatClock", vyr::ShaderSafe(f.memoryBeatClock));
     pre.Set("preTexel", 1.0f / float(w), 1.0f / float(h));
     if (motionParams) pass.Texture(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
     pass.Texture(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());

@@ -52,7 +52,7 @@ void FXBase::RunStatePasses(Frame& f) {
             state.Set("maxUV", f.maxU, f.maxV);
             pass.Texture(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
             state.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-            state.Set("beatClock", vyr::ShaderSafe(timeline_.barCount + BarPhase()));
+            state.Set("beatClock", vyr::ShaderSafe(f.memoryBeatClock));
             pass.Texture(vyr::kStateUnit, "stateTex", statePair_.Newest().Texture());
             state.Set("stateTexel", 1.0f / float(w), 1.0f / float(h));
             state.Set("stateDt", carry_.stateDt);
