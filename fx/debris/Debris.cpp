@@ -14,6 +14,7 @@
 #include "vyr_glsl/debris_copy.h"
 #include "vyr_glsl/debris_render.h"
 #include "vyr_glsl/debris_room.h"
+#include "vyr_glsl/sampled_window.h"
 #include "vyr_glsl/debris_sim.h"
 #include "vyr_glsl/debris_tiles.h"
 #include "vyr_glsl/pass_vertex.h"
@@ -107,7 +108,7 @@ gl::Shader& Debris::RenderProgramFor(int shape) {
 }
 
 std::string Debris::RenderText(int shape) {
-    const std::string text = BuildPassText(kGlsl_debris_render, {kGlsl_debris_room});
+    const std::string text = BuildPassText(kGlsl_debris_render, {kGlsl_debris_room, kGlsl_sampled_window});
     return shape < 0 ? text : gl::WithDefines(text, {{"DEBRIS_SHAPE", std::to_string(shape)}});
 }
 
@@ -120,15 +121,15 @@ void Debris::StartPrograms() {
         "vyr debris render (spark)",    "vyr debris render (grain)",   "vyr debris render (digital)"};
     simProgram_.SetLabel("vyr debris simulation");
     simProgram_.Start(kGlsl_pass_vertex,
-                      breakPrograms_ ? kBrokenFragment : BuildPassText(kGlsl_debris_sim, {kGlsl_debris_room}));
+                      breakPrograms_ ? kBrokenFragment : BuildPassText(kGlsl_debris_sim, {kGlsl_debris_room, kGlsl_sampled_window}));
     for (int shape = 0; shape < kShapes; ++shape) {
         renderPrograms_[shape].SetLabel(kShapeLabels[shape]);
         renderPrograms_[shape].Start(kGlsl_tiles_vertex, RenderText(shape));
     }
     atlasProgram_.SetLabel("vyr debris atlas");
-    atlasProgram_.Start(kGlsl_pass_vertex, BuildPassText(kGlsl_debris_atlas));
+    atlasProgram_.Start(kGlsl_pass_vertex, BuildPassText(kGlsl_debris_atlas, {kGlsl_sampled_window}));
     copyProgram_.SetLabel("vyr debris copy");
-    copyProgram_.Start(kGlsl_tiles_vertex, BuildPassText(kGlsl_debris_copy));
+    copyProgram_.Start(kGlsl_tiles_vertex, BuildPassText(kGlsl_debris_copy, {kGlsl_sampled_window}));
     // The tile lists only save time: without their program every pixel
     // tests every piece.
     tilesProgram_.SetLabel("vyr debris tiles");
@@ -297,6 +298,13 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     const DebrisMaterial& m = kDebrisMaterials[DebrisMaterialRow(frame.material, frame.defaultMaterial)];
     const bool motion = frame.motionField != 0;
     const int next = carry_.cur ^ 1;
+    // Every read of the capture goes through its window (it may be allocated
+    // larger than the picture: RenderTarget::Window).
+    float window[4];
+    capture->Window(window);
+    auto setWindow = [&window](gl::Shader& program) {
+        program.Set("fxWindow", window[0], window[1], window[2], window[3]);
+    };
 
     // The new state, all four quarters in one draw.
     {
@@ -310,6 +318,7 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         pass.Texture(5, "fieldTex", frame.maskField);
         pass.Texture(6, "motionTex", motion ? frame.motionField : frame.maskField);
         SetSimulationUniforms(simProgram_, frame, m, seed, aspect, motion);
+        setWindow(simProgram_);
         pass.Draw();
     }
 
@@ -322,6 +331,7 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         pass.Texture(2, "s0Tex", state_[next][0].Texture());
         pass.Texture(3, "s2Tex", state_[next][2].Texture());
         atlasProgram_.Set("aspect", aspect);
+        setWindow(atlasProgram_);
         pass.Draw();
     }
 
@@ -350,6 +360,7 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         }
         renderProgram.Set("useTiles", tilesUsed_ ? 1.0f : 0.0f);
         SetRenderUniforms(renderProgram, frame, m, carry_.ptime, aspect);
+        setWindow(renderProgram);
         // Both paths draw the same grid of tiles, so a pixel's interpolated uv
         // does not depend on whether tiles are in use.
         if (!tilesUsed_) {
@@ -363,6 +374,7 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         DrawTileGrid(renderProgram, quad, vp[2], vp[3], 1.0f, kTileBands);
         glUseProgram(copyProgram_.GetGLID());
         copyProgram_.SetSampler("fxTex", 0);
+        setWindow(copyProgram_);
         copyProgram_.SetSampler("fxTileMap", 6);
         DrawTileGrid(copyProgram_, quad, vp[2], vp[3], 0.0f, kTileBands);
     }

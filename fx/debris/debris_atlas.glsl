@@ -29,5 +29,5 @@ void main()
 	// its birth position.
 	vec2 loc = fract( uv * grid ) * 2.0 - 1.0;
 	vec2 c = texelFetch( s0Tex, ivec2( i, 0 ), 0 ).xy;
-	fragColor = texture( fxTex, c + loc * S2.x * vec2( 1.0 / max( aspect, 1e-4 ), 1.0 ) );
+	fragColor = WindowAt( fxTex, c + loc * S2.x * vec2( 1.0 / max( aspect, 1e-4 ), 1.0 ) );
 }

@@ -9,7 +9,7 @@ out vec4 fragColor;
 
 void main()
 {
-	vec4 o = texture( fxTex, uv );
+	vec4 o = WindowAt( fxTex, uv );
 	o.a = clamp( o.a, 0.0, 1.0 );
 	fragColor = vec4( clamp( o.rgb, vec3( 0.0 ), vec3( o.a ) ), o.a );
 }

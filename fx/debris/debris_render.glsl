@@ -380,7 +380,7 @@ void reach( int i, vec2 P, vec2 C, float asp, bool strip, inout float floorShado
 
 void main()
 {
-	vec4 f = texture( fxTex, uv );
+	vec4 f = WindowAt( fxTex, uv );
 	float asp = max( aspect, 1e-4 );
 	vec2 P = vec2( uv.x * asp, uv.y );
 	vec2 C = vec2( asp * 0.5, 0.5 );
@@ -401,10 +401,10 @@ void main()
 	// Light from the surrounding picture, and from the floor below, are the
 	// same for every piece at this pixel. (The render pass runs only on tiles
 	// that list a piece; elsewhere the picture is copied.)
-	vec4 envS = texture( fxTex, uv + vec2( 0.05 / asp, 0.0 ) ) + texture( fxTex, uv - vec2( 0.05 / asp, 0.0 ) ) +
-				texture( fxTex, uv + vec2( 0.0, 0.05 ) ) + texture( fxTex, uv - vec2( 0.0, 0.05 ) );
+	vec4 envS = WindowAt( fxTex, uv + vec2( 0.05 / asp, 0.0 ) ) + WindowAt( fxTex, uv - vec2( 0.05 / asp, 0.0 ) ) +
+				WindowAt( fxTex, uv + vec2( 0.0, 0.05 ) ) + WindowAt( fxTex, uv - vec2( 0.0, 0.05 ) );
 	vec3 env = unpm( envS * 0.25, vec3( 0.0 ) ) * min( envS.a * 0.25 + 0.15, 1.0 );
-	vec3 floorCol = unpm( texture( fxTex, vec2( uv.x, 0.04 ) ), env );
+	vec3 floorCol = unpm( WindowAt( fxTex, vec2( uv.x, 0.04 ) ), env );
 
 	uvec3 near = uvec3( 0u );
 	bool strip = uv.y < kShadowStrip;

@@ -206,7 +206,7 @@ void main()
 			float spd = length( bv * vec2( asp, 1.0 ) );
 			float edge = 1.0 - abs( texture( fieldTex, c ).b - 0.5 ) * 2.0;
 			float mot = useMotion > 0.5 ? texture( motionTex, c ).r : 1.0;
-			if ( edge < 0.35 || mot < 0.3 || texture( fxTex, c ).a < 0.6 )
+			if ( edge < 0.35 || mot < 0.3 || WindowAt( fxTex, c ).a < 0.6 )
 				continue;
 
 			vec2 gn = wideGradient( c );

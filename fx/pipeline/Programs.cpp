@@ -17,6 +17,7 @@
 #include "vyr_glsl/field_slopes.h"
 #include "vyr_glsl/inertia_lowpass.h"
 #include "vyr_glsl/inertia_taps.h"
+#include "vyr_glsl/sampled_window.h"
 #include "vyr_glsl/input_copy.h"
 #include "vyr_glsl/main_copy.h"
 #include "vyr_glsl/mask_blur.h"
@@ -138,9 +139,10 @@ const std::vector<ProgramRow>& ProgramTable() {
          kGlsl_inertia_lowpass, {}, GenericInertia, {kGlsl_inertia_taps}},
         {ProgramId::kHistory, Feature::kReveal, "vyr motion history", Vertex::kPass, Fragment::kText,
          kGlsl_motion_history, {}, MotionReveal},
-        {ProgramId::kUpscale, Feature::kUpscale, "vyr upscale", Vertex::kPass, Fragment::kText, kGlsl_blit, {}, Always},
+        {ProgramId::kUpscale, Feature::kUpscale, "vyr upscale", Vertex::kPass, Fragment::kText, kGlsl_blit, {}, Always,
+         {kGlsl_sampled_window}},
         {ProgramId::kUpscaleSpans, Feature::kUpscale, "vyr upscale (spans)", Vertex::kSpans, Fragment::kText,
-         kGlsl_blit, {}, SkipsTiles},
+         kGlsl_blit, {}, SkipsTiles, {kGlsl_sampled_window}},
     };
     return table;
 }

@@ -41,9 +41,12 @@ bool AcquireScratchTarget(ScratchSlot& slot, int width, int height) {
     // With a depth buffer: the main pass lets the depth test turn away the
     // tiles where nothing can be drawn (fx/pipeline/TileMap.cpp).
     // Shared by whichever instances need this size: the full-size target of
-    // tile skipping, the reduced-size target, the debris capture.
+    // tile skipping, the reduced-size target, the debris capture. Its size
+    // follows the host's, and the upscale and debris sample it: never a
+    // power of two (Extent), read through their window (RenderTarget::Window)
+    // or texel by texel.
     e->target.SetLabel("vyr scratch target");
-    if (!e->target.Create(width, height, GL_RGBA8, /*depth=*/true)) {
+    if (!e->target.Create(width, height, GL_RGBA8, /*depth=*/true, gl::Extent::kNeverPowerOfTwo)) {
         delete e;
         return false;
     }

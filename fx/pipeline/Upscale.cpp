@@ -15,6 +15,9 @@ void FXBase::RunUpscale(Frame& f) {
     glUseProgram(program.GetGLID());
     vyr::gl::BindTexture(0, lowResSlot_.Target()->Texture());
     program.SetSampler("src", 0);
+    float window[4];
+    lowResSlot_.Target()->Window(window);
+    program.Set("fxWindow", window[0], window[1], window[2], window[3]);
     program.Set("fxOutput", float(f.hostViewport[0]), float(f.hostViewport[1]), float(f.hostViewport[2]),
                 float(f.hostViewport[3]));
     if (f.spans)

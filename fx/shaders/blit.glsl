@@ -11,5 +11,5 @@ out vec4 fragColor;
 
 void main()
 {
-	fragColor = texture( src, ( gl_FragCoord.xy - fxOutput.xy ) / fxOutput.zw );
+	fragColor = WindowAt( src, ( gl_FragCoord.xy - fxOutput.xy ) / fxOutput.zw );
 }

@@ -72,6 +72,18 @@ public:
     // The texture's own size (Extent).
     int AllocatedWidth() const { return AllocatedSide(width_, extent_); }
     int AllocatedHeight() const { return AllocatedSide(height_, extent_); }
+    // For a program that samples the target by uv across the part its passes
+    // draw (fx/shaders/sampled_window.glsl, fxWindow): that part's size over
+    // the allocated size, then the largest uv to read, the centre of the
+    // part's last texel where the texture is larger and 2 (no clamp) where
+    // it is not.
+    void Window(float out[4]) const {
+        const int aw = AllocatedWidth(), ah = AllocatedHeight();
+        out[0] = aw != width_ ? float(width_) / float(aw) : 1.0f;
+        out[1] = ah != height_ ? float(height_) / float(ah) : 1.0f;
+        out[2] = aw != width_ ? (float(width_) - 0.5f) / float(aw) : 2.0f;
+        out[3] = ah != height_ ? (float(height_) - 0.5f) / float(ah) : 2.0f;
+    }
     GLenum Format() const { return format_; }
 
 private:

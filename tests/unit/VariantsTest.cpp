@@ -3,7 +3,8 @@
 // power of two texels is a class of its own to llvmpipe. A host that resizes
 // its output must not make the plugin's programs compile again in the show,
 // so no texture the plugin sizes after the host's may change class with the
-// size: the tile grids, the cells, the analysis fields, the stage input.
+// size: the tile grids, the cells, the analysis fields, the stage input, the
+// reduced-size target and debris's capture.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,12 +32,13 @@ struct Look {
 // Viewports of no power-of-two side whose tile grid, cells or fields would
 // have one: 1023 x 575 (64 tile columns, 128 cells), 500 x 270 (32 tile
 // columns), 250 x 118 (16 x 8 tiles, 32 cell columns), 900 x 479 (a field of
-// 256 rows), 760 x 254 (16 tile rows, 32 cell rows).
+// 256 rows), 760 x 254 (16 tile rows, 32 cell rows); at Render_Scale 50% a
+// reduced target of 512 x 288 (1023 x 575) or 150 x 128 (300 x 255).
 struct Size {
     int w, h;
 };
 constexpr Size kFirst{300, 170};
-const Size kSizes[] = {{1023, 575}, {500, 270}, {250, 118}, {900, 479}, {760, 254}, {300, 170}};
+const Size kSizes[] = {{1023, 575}, {500, 270}, {250, 118}, {900, 479}, {760, 254}, {300, 255}, {300, 170}};
 
 // One instance through every size, each look a few frames at each, with
 // the host's framebuffer and input of the viewport's size.
@@ -66,6 +68,8 @@ TEST(Variants, NoViewportSizeMakesTheProgramsCompileAgain) {
         {"Debris 1, Material \"Solid\"", {{"Debris", 1.0f, 0.0f}, {"Material", 3.0f, 0.0f}}},
         {"Motion_Mode \"Motion\"", {{"Motion_Mode", 1.0f, 0.0f}}},
         {"Scope \"Full Frame\"", {{"Scope", 0.0f, 1.0f}}},
+        {"Render_Scale 50%", {{"Render_Scale", 3.0f, 0.0f}}},
+        {"Debris at Render_Scale 50%", {{"Render_Scale", 3.0f, 0.0f}, {"Debris", 1.0f, 0.0f}, {"Material", 3.0f, 0.0f}}},
     };
     InProcessRig rig(kFirst.w, kFirst.h);
     ASSERT_TRUE(rig.ok());
