@@ -47,7 +47,10 @@ constexpr int kClip = 8;
 // read only by the stabilisation or, without it, by the stage copy
 // (StageCopy.cpp), so the looks that read the host's texture at all cover
 // it: a few small programs' variants per format, about 0.1 s each on
-// llvmpipe at 640x360 (BENCHMARKS.md).
+// llvmpipe at 640x360 (BENCHMARKS.md). The stand-ins have the viewport's
+// size; a host texture of the other power-of-two class (a side of 2^n
+// texels, or not) is another kind to the driver, met by the same small
+// programs only (StageCopy.cpp), in the first frame it arrives.
 const GLenum kInputFormats[] = {GL_RGBA8, GL_RGBA16F, GL_RGBA32F, GL_SRGB8_ALPHA8};  // RGBA8 first
 constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
 
