@@ -168,8 +168,8 @@ const std::vector<FeatureRow>& FeatureTable() {
             // stand-in's own buffer: the main program's code is the same for
             // both 8-bit targets); without
             // stabilisation every pass reads the host's texture when it is
-            // RGBA8, the stage copy when not; "Full Frame" draws straight
-            // into the host's framebuffer.
+            // RGBA8, the stage copy when not; "Full Frame" skips no tile and
+            // draws under the depth marks of every tile (FramePlan::depthMarks).
             {Feature::kFrame,
              "the frame's passes",
              true,
@@ -177,8 +177,8 @@ const std::vector<FeatureRow>& FeatureTable() {
               {{{"Edge_Smooth", 0.0f}}, kReadsHost},
               {{{"Scope", 0.0f}}, kReadsHost}}},
             // Studio 3D, into the full-size target (split at its rim's
-            // reach, the main program drawn behind the rim's marks) and
-            // straight into the host's framebuffer; and without it, as an
+            // reach, the main program drawn behind the rim's marks) and on
+            // the full frame (over every tile); and without it, as an
             // effect's own look left out of the lean program (the volume
             // look) draws it, with the equal depth test.
             {Feature::kMain,
