@@ -2,7 +2,7 @@
 // empty tiles: texel for texel into the host's framebuffer, under its
 // blending, so the host receives what a draw straight into it would give.
 #include "fx/FXBase.h"
-#include "platform/gl/ScopedBindings.h"
+#include "platform/gl/TextureBinding.h"
 
 void FXBase::RunCopyToHost(Frame& f) {
     RestoreHostViewport(f);

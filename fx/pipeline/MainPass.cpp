@@ -6,7 +6,7 @@
 // then upscaled, or the debris capture.
 #include "fx/FXBase.h"
 #include "fx/pipeline/TextureUnits.h"
-#include "platform/gl/ScopedBindings.h"
+#include "platform/gl/TextureBinding.h"
 #include "plugin/ParamUniforms.h"
 
 void FXBase::RunMainPass(Frame& f) {

@@ -4,7 +4,7 @@
 
 #include "fx/FXBase.h"
 #include "fx/pipeline/TextureUnits.h"
-#include "platform/gl/ScopedBindings.h"
+#include "platform/gl/TextureBinding.h"
 
 unsigned FXBase::BindMemoryForMain(Frame& f, vyr::gl::Shader& main) {
     unsigned bound = 0;

@@ -1,6 +1,6 @@
 #include "fx/pipeline/PassKit.h"
 
-#include "platform/gl/ScopedBindings.h"
+#include "platform/gl/TextureBinding.h"
 
 namespace vyr {
 

@@ -45,7 +45,7 @@
 #include "fx/SharedConstants.h"
 #include "fx/pipeline/TextureUnits.h"
 #include "fx/pipeline/TileGrid.h"
-#include "platform/gl/ScopedBindings.h"
+#include "platform/gl/TextureBinding.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The upscale of a reduced render scale: the reduced-size target drawn over
 // the host's viewport, its linear filter doing the work.
 #include "fx/FXBase.h"
-#include "platform/gl/ScopedBindings.h"
+#include "platform/gl/TextureBinding.h"
 
 void FXBase::RunUpscale(Frame& f) {
     RestoreHostViewport(f);

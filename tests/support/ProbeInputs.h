@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gl/ScopedBindings.h"
+#include "platform/gl/TextureBinding.h"
 #include "platform/gl/Shader.h"
 
 namespace vyrtest {

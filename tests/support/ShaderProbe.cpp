@@ -2,7 +2,7 @@
 
 #include "fx/EffectAssembly.h"
 #include "fx/SafeCalls.h"
-#include "platform/gl/ScopedBindings.h"
+#include "platform/gl/TextureBinding.h"
 #include "vyr_glsl/fx_math.h"
 #include "vyr_glsl/main_prelude.h"
 

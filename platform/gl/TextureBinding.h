@@ -1,66 +1,12 @@
-// Bindings that undo themselves. Each restores the state the host hands over
-// (or the binding it was told to restore), so a pass cannot leak state into
-// the host's drawing even on an early return.
+// Texture bindings of the plugin's passes: a texture bound on a unit, and
+// the units of a pass released together, with the active unit tracked so
+// that a frame switches it only where it changes. The host's own bindings are
+// captured and given back by HostGlState (fx/pipeline/HostGlState.h).
 #pragma once
 
 #include "platform/gl/Gl.h"
 
 namespace vyr::gl {
-
-class ScopedFramebuffer {
-public:
-    ScopedFramebuffer(GLuint fbo, GLuint restoreTo) : restore_(restoreTo) { glBindFramebuffer(GL_FRAMEBUFFER, fbo); }
-    ~ScopedFramebuffer() { glBindFramebuffer(GL_FRAMEBUFFER, restore_); }
-    ScopedFramebuffer(const ScopedFramebuffer&) = delete;
-    ScopedFramebuffer& operator=(const ScopedFramebuffer&) = delete;
-
-private:
-    GLuint restore_;
-};
-
-class ScopedProgram {
-public:
-    explicit ScopedProgram(GLuint program) { glUseProgram(program); }
-    ~ScopedProgram() { glUseProgram(0); }
-    ScopedProgram(const ScopedProgram&) = delete;
-    ScopedProgram& operator=(const ScopedProgram&) = delete;
-};
-
-// Binds a 2D texture on a unit; unbinds it and makes unit 0 active again.
-class ScopedTexture {
-public:
-    ScopedTexture(GLuint unit, GLuint texture) : unit_(unit) {
-        glActiveTexture(GL_TEXTURE0 + unit);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glActiveTexture(GL_TEXTURE0);
-    }
-    ~ScopedTexture() {
-        glActiveTexture(GL_TEXTURE0 + unit_);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glActiveTexture(GL_TEXTURE0);
-    }
-    ScopedTexture(const ScopedTexture&) = delete;
-    ScopedTexture& operator=(const ScopedTexture&) = delete;
-
-private:
-    GLuint unit_;
-};
-
-// Sets a viewport and puts the previous one back.
-class ScopedViewport {
-public:
-    ScopedViewport(GLint x, GLint y, GLsizei w, GLsizei h, const GLint restore[4])
-        : x_(restore[0]), y_(restore[1]), w_(restore[2]), h_(restore[3]) {
-        glViewport(x, y, w, h);
-    }
-    ~ScopedViewport() { glViewport(x_, y_, w_, h_); }
-    ScopedViewport(const ScopedViewport&) = delete;
-    ScopedViewport& operator=(const ScopedViewport&) = delete;
-
-private:
-    GLint x_, y_;
-    GLsizei w_, h_;
-};
 
 // The texture unit the helpers below last made active. Within a frame only
 // the plugin changes it, so between BeginUnitTracking and EndUnitTracking
