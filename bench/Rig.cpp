@@ -698,69 +698,47 @@ TimelineResult Rig::MeasureTimeline(int width, int height, bool rehearse, unsign
             event(a, name);
         }
     } else {
-        set(a, "Material", 1.0f);
-        set(a, "Debris", 1.0f);
-        event(a, "Debris 1, Material \"Auto\" switched on");
+        // The fixed show: each step's settings, then its event.
+        struct Step {
+            std::vector<std::pair<const char*, float>> settings;
+            std::string event;
+        };
+        std::vector<Step> show = {{{{"Material", 1.0f}, {"Debris", 1.0f}}, "Debris 1, Material \"Auto\" switched on"}};
         const char* const materials[] = {"Fragment", "Solid", "Leaf Paper", "Water", "Viscous",
                                          "Gas Fire", "Light",    "Sparks",     "Sand Dust", "Digital"};
-        for (int m = 0; m < 10; ++m) {
-            set(a, "Material", float(m + 2));
-            event(a, std::string("Material \"") + materials[m] + "\"");
+        for (int m = 0; m < 10; ++m)
+            show.push_back({{{"Material", float(m + 2)}}, std::string("Material \"") + materials[m] + "\""});
+        const Step rest[] = {
+            {{{"Material", 0.0f}}, "Material \"None\" (debris off)"},
+            {{{"Motion_Mode", 1.0f}}, "Motion_Mode \"Motion\" switched on"},
+            {{{"Motion_Mode", 0.0f}}, "Motion_Mode off"},
+            {{{"Render_Scale", 3.0f}}, "Render_Scale 50%"},
+            {{{"Render_Scale", 0.0f}}, "Render_Scale \"Auto\""},
+            {{{"Studio_3D", 1.0f}}, "Studio_3D 1"},
+            {{{"Volume_3D", 1.0f}}, "Volume_3D 1 (with Studio 3D)"},
+            {{{"Studio_3D", 0.0f}}, "Studio 3D off, Volume_3D kept"},
+            {{{"Volume_3D", 0.0f}}, "Volume 3D off"},
+            // Settings a VJ changes less often in a show.
+            {{{"Edge_Smooth", 0.0f}}, "Edge_Smooth 0 (no stabilisation)"},
+            {{{"Edge_Smooth", 0.8f}, {"Mask_Source", 1.0f}}, "Mask_Source \"Luma Key\""},
+            {{{"Mask_Source", 0.0f}, {"Scope", 0.0f}}, "Scope \"Full Frame\""},
+            // Features on top of each other: the full frame drawn with Studio
+            // 3D, into the reduced target, with the reveal, with debris and
+            // with the volume look.
+            {{{"Studio_3D", 1.0f}}, "Studio_3D 1 on the full frame"},
+            {{{"Studio_3D", 0.0f}, {"Render_Scale", 3.0f}}, "Render_Scale 50% on the full frame"},
+            {{{"Motion_Mode", 1.0f}}, "Motion_Mode \"Motion\" on it"},
+            {{{"Render_Scale", 0.0f}}, "Render_Scale \"Auto\", the reveal on the full frame"},
+            {{{"Motion_Mode", 0.0f}, {"Material", 3.0f}, {"Debris", 0.35f}},
+             "Material \"Solid\", Debris 0.35 on the full frame"},
+            {{{"Volume_3D", 1.0f}}, "Volume_3D 1 on it"},
+            {{{"Volume_3D", 0.0f}, {"Material", 0.0f}, {"Scope", 1.0f}}, "Volume 3D, debris off, Scope \"Person\""},
+        };
+        show.insert(show.end(), std::begin(rest), std::end(rest));
+        for (const Step& step : show) {
+            for (const auto& [param, value] : step.settings) set(a, param, value);
+            event(a, step.event);
         }
-        set(a, "Material", 0.0f);
-        event(a, "Material \"None\" (debris off)");
-
-        set(a, "Motion_Mode", 1.0f);
-        event(a, "Motion_Mode \"Motion\" switched on");
-        set(a, "Motion_Mode", 0.0f);
-        event(a, "Motion_Mode off");
-
-        set(a, "Render_Scale", 3.0f);
-        event(a, "Render_Scale 50%");
-        set(a, "Render_Scale", 0.0f);
-        event(a, "Render_Scale \"Auto\"");
-
-        set(a, "Studio_3D", 1.0f);
-        event(a, "Studio_3D 1");
-        set(a, "Volume_3D", 1.0f);
-        event(a, "Volume_3D 1 (with Studio 3D)");
-        set(a, "Studio_3D", 0.0f);
-        event(a, "Studio 3D off, Volume_3D kept");
-        set(a, "Volume_3D", 0.0f);
-        event(a, "Volume 3D off");
-
-        // Settings a VJ changes less often in a show.
-        set(a, "Edge_Smooth", 0.0f);
-        event(a, "Edge_Smooth 0 (no stabilisation)");
-        set(a, "Edge_Smooth", 0.8f);
-        set(a, "Mask_Source", 1.0f);
-        event(a, "Mask_Source \"Luma Key\"");
-        set(a, "Mask_Source", 0.0f);
-        set(a, "Scope", 0.0f);
-        event(a, "Scope \"Full Frame\"");
-        // Features on top of each other: the full frame drawn with Studio 3D
-        // is a state of its own for the driver.
-        set(a, "Studio_3D", 1.0f);
-        event(a, "Studio_3D 1 on the full frame");
-        set(a, "Studio_3D", 0.0f);
-        // More of them: the full frame into the reduced target, with the reveal,
-        // with debris and with the volume look.
-        set(a, "Render_Scale", 3.0f);
-        event(a, "Render_Scale 50% on the full frame");
-        set(a, "Motion_Mode", 1.0f);
-        event(a, "Motion_Mode \"Motion\" on it");
-        set(a, "Render_Scale", 0.0f);
-        event(a, "Render_Scale \"Auto\", the reveal on the full frame");
-        set(a, "Motion_Mode", 0.0f);
-        set(a, "Material", 3.0f);
-        set(a, "Debris", 0.35f);
-        event(a, "Material \"Solid\", Debris 0.35 on the full frame");
-        set(a, "Volume_3D", 1.0f);
-        event(a, "Volume_3D 1 on it");
-        set(a, "Volume_3D", 0.0f);
-        set(a, "Material", 0.0f);
-        set(a, "Scope", 1.0f);
-        event(a, "Volume 3D, debris off, Scope \"Person\"");
     }
 
     // A resize: the host's framebuffer and inputs change size, the instance

@@ -195,7 +195,7 @@ private:
     // The stabilisation's targets for the plan's stage size (and the
     // reveal's, when it runs); false when they cannot be had this frame.
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
-    bool PrepareRevealTargets(const vyr::FramePlan& p);
+    bool PrepareRevealTargets();
     bool PrepareStageCopy(const vyr::FramePlan& p);
     // The host's input texture's internal format, and its size where asked.
     static GLenum InputTexture(const FFGLTextureStruct& input, GLint size[2]);

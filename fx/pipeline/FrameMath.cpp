@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/gl/RenderTarget.h"
+
 namespace vyr {
 
 int RoundToInt(double x) {
@@ -23,8 +25,7 @@ int FieldHeight(uint32_t viewportWidth, uint32_t viewportHeight) {
     // whose code the driver compiles anew for a texture with such a side
     // (platform/gl/RenderTarget.h, Extent). A row more changes the field's
     // aspect by less than its texel.
-    auto powerOfTwo = [](long long n) { return n > 0 && (n & (n - 1)) == 0; };
-    while (rows < INT_MAX && (powerOfTwo(rows) || powerOfTwo(rows + 2LL))) ++rows;
+    while (rows < INT_MAX && (gl::IsPowerOfTwo(rows) || gl::IsPowerOfTwo(rows + 2LL))) ++rows;
     return rows;
 }
 

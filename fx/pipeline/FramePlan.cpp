@@ -108,15 +108,14 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.reveal = revealAsked && FeatureReady(vyr::Feature::kReveal);
     p.stabilise = (p.person && p.edgeSmooth > 0.001f) || p.reveal;
     if (p.stabilise && !PrepareStabilisationTargets(p)) p.stabilise = false;  // tried again next frame
-    if (p.reveal && (!p.stabilise || !PrepareRevealTargets(p))) p.reveal = false;
+    if (p.reveal && (!p.stabilise || !PrepareRevealTargets())) p.reveal = false;
     p.revealSitsOut = revealAsked && !p.reveal;
     if (!p.stabilise) {
         GLint size[2] = {0, 0};
         const GLenum format = InputTexture(*p.input, size);
         p.stageWidth = size[0];
         p.stageHeight = size[1];
-        const bool powerOfTwo = vyr::gl::NeverPowerOfTwo(size[0]) != size[0] ||
-                                vyr::gl::NeverPowerOfTwo(size[1]) != size[1];
+        const bool powerOfTwo = vyr::gl::IsPowerOfTwo(size[0]) || vyr::gl::IsPowerOfTwo(size[1]);
         p.stageCopy = (format != GL_RGBA8 || powerOfTwo) && PrepareStageCopy(p);
     }
     // The stage input is a target of the plugin's, allocated a texel longer
@@ -246,11 +245,10 @@ bool FXBase::PrepareStageCopy(const vyr::FramePlan& p) {
     return stageCopy_.Ensure(p.stageWidth, p.stageHeight, GL_RGBA8, false, vyr::gl::Extent::kNeverPowerOfTwo);
 }
 
-bool FXBase::PrepareRevealTargets(const vyr::FramePlan& p) {
+bool FXBase::PrepareRevealTargets() {
     if (revealPair_.t[0].Exists() && revealPair_.t[1].Exists()) return true;
     carry_.history.Restart();
     // The stabilisation's size and allocation: read beside it at the same uv.
-    (void)p;
     constexpr auto kAsStage = vyr::gl::Extent::kNeverPowerOfTwo;
     if (!revealPair_.t[0].Ensure(stabWidth_, stabHeight_, GL_RGBA8, false, kAsStage) ||
         !revealPair_.t[1].Ensure(stabWidth_, stabHeight_, GL_RGBA8, false, kAsStage)) {

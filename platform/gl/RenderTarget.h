@@ -19,11 +19,14 @@ namespace vyr::gl {
 // whole texture.
 enum class Extent { kExact, kNeverPowerOfTwo };
 
+// A side of so many texels is a class of its own to the driver.
+constexpr bool IsPowerOfTwo(long long side) { return side > 0 && (side & (side - 1)) == 0; }
+
 // The side allocated for a side of so many texels: the side itself, or the
 // next longer one that is not a power of two (1 and 2 become 3).
 constexpr int NeverPowerOfTwo(int side) {
     int n = side;
-    while (n > 0 && (n & (n - 1)) == 0) ++n;
+    while (IsPowerOfTwo(n)) ++n;
     return n;
 }
 constexpr int AllocatedSide(int side, Extent extent) {
