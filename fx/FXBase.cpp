@@ -142,7 +142,11 @@ void FXBase::RestoreHostViewport(const Frame& f) const {
     glViewport(f.hostViewport[0], f.hostViewport[1], f.hostViewport[2], f.hostViewport[3]);
 }
 
-void FXBase::PlanFrame(ProcessOpenGLStruct* record) { Plan(record, vyr::FrameOptions()); }
+void FXBase::PlanFrame(ProcessOpenGLStruct* record) {
+    vyr::FrameOptions options;
+    options.forceBig = bigForTesting_;
+    Plan(record, options);
+}
 
 uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     // Everything was decided by the plan, before the shell sent the frame's

@@ -109,6 +109,9 @@ public:
     // Test seam: the field's two slopes written one pass each, as where the
     // driver will not take both targets on one framebuffer.
     void SlopesOneAtATimeForTesting(bool one) { slopesOneAtATime_ = one; }
+    // Test seam: every frame with the big-output passes, as an output above
+    // 4 megapixels has them, at whatever size the test draws.
+    void BigOutputForTesting(bool big) { bigForTesting_ = big; }
     // Whether a program the instance may need is still being built by the
     // driver (its feature sits out meanwhile), and whether the instance
     // rehearsed its looks at instantiation.
@@ -300,6 +303,7 @@ private:
     };
     std::vector<LeanCondition> leanConditions_;
     bool neverLean_ = false;
+    bool bigForTesting_ = false;
     bool fullWork_ = false;  // FX_FULL_WORK when the instance was made (SetupEffect)
 
     // The sampler the host's input is read through.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/gl/DrawState.h"
+
 namespace vyr::gl {
 
 namespace {
@@ -39,10 +41,12 @@ bool ScreenQuad::Initialise() {
 
 void ScreenQuad::Draw() const {
     if (held_) {
+        DrawStateLog::Note();
         glDrawArrays(GL_TRIANGLES, 0, 6);
         return;
     }
     glBindVertexArray(vao_);
+    DrawStateLog::Note();
     glDrawArrays(GL_TRIANGLES, 0, 6);
     glBindVertexArray(0);
 }
@@ -50,6 +54,7 @@ void ScreenQuad::Draw() const {
 void ScreenQuad::DrawCells(int count) const {
     if (count <= 0) return;
     glBindVertexArray(cellsVao_);
+    DrawStateLog::Note();
     glDrawArrays(GL_TRIANGLES, 0, 6 * count);
     glBindVertexArray(held_ ? vao_ : 0);
 }

@@ -36,10 +36,14 @@ bool SetEnvironment(const char* name, const char* value);
 const char* GetEnvironment(const char* name);  // null when unset
 bool StderrIsTerminal();
 
-// Resident bytes of the process's anonymous executable mappings (from
-// /proc/self/smaps): the machine code a driver that compiles on the CPU
-// (llvmpipe) generated for the programs alive. -1 where the platform does
-// not tell. Allocates; not for timed code.
+// Resident bytes of the process's anonymous executable mappings that are
+// not writable (from /proc/self/smaps): the machine code a driver that
+// compiles on the CPU (llvmpipe, through LLVM) generated for the programs
+// alive, which its compiler seals read-only. Left out is the one writable
+// executable heap llvmpipe keeps for the small vertex-format routines it
+// writes directly, in microseconds and without a compiler, the first time
+// it meets a vertex layout or path (its pages count once touched). -1 where
+// the platform does not tell. Allocates; not for timed code.
 long long GeneratedCode();
 
 }  // namespace platform

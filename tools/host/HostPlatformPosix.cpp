@@ -267,7 +267,7 @@ long long GeneratedCode() {
         // A mapping's header: "from-to perms offset dev inode [path]".
         if (std::sscanf(line, "%llx-%llx %7s %*s %*s %*s %255s", &from, &to, perms, path) >= 3 &&
             std::strchr(line, '-') < std::strchr(line, ' ')) {
-            code = std::strchr(perms, 'x') != nullptr && path[0] == '\0';
+            code = std::strchr(perms, 'x') != nullptr && std::strchr(perms, 'w') == nullptr && path[0] == '\0';
             continue;
         }
         long long rss = 0;

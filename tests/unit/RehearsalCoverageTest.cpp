@@ -1,0 +1,201 @@
+// A driver that compiles at the first draw makes a variant of a program for
+// each state it is drawn under, and a VJ stacks features in any order. The
+// rehearsal at instantiation must have drawn every program under every state
+// that any combination of features draws it under afterwards, or the show's
+// frame that first meets the combination waits for the compiler. Each draw's
+// state is read back from GL (platform/gl/DrawState.h), so the check is the
+// driver's own key, whatever code path set it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/gl/DrawState.h"
+#include "plugin/FrameClock.h"
+#include "support/InProcessRig.h"
+#include "support/Pictures.h"
+#include "tools/host/HostPlatform.h"
+
+namespace {
+
+using vyrtest::InProcessRig;
+
+// Switches walked in every combination with each other, the last fastest:
+// each combination is then also reached from its neighbour by a single
+// switch, as a VJ reaches it.
+struct Factor {
+    const char* name;
+    std::vector<float> values;
+};
+const std::vector<Factor> kCrossed = {
+    {"Scope", {1.0f, 0.0f}},                  // "Person", "Full Frame"
+    {"Render_Scale", {0.0f, 1.0f, 2.0f, 3.0f}},  // "Auto", "Full", "75%", "50%"
+    {"Studio_3D", {0.0f, 1.0f}},
+    {"Motion_Mode", {0.0f, 1.0f}},          // the motion reveal
+    {"Material", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},  // "None" (no debris), then every material
+};
+// At the other sizes: the switches that change targets' sizes, and a
+// material of each kind of debris program.
+const std::vector<Factor> kCrossedAtOtherSizes = {
+    {"Scope", {1.0f, 0.0f}},
+    {"Render_Scale", {0.0f, 1.0f, 2.0f, 3.0f}},
+    {"Studio_3D", {0.0f, 1.0f}},
+    {"Motion_Mode", {0.0f, 1.0f}},
+    {"Material", {0, 3, 11}},
+};
+// The outputs above 4 megapixels add their own pass (played through the
+// plugin's seam at the test's size): every combination with and without.
+const char* const kBigOutput = "big output";
+// Switches that change what the passes read but not which passes run:
+// stepped along with the walk, each value met beside every value of the
+// fastest crossed switch.
+const std::vector<Factor> kAlong = {
+    {"Mask_Source", {0.0f, 1.0f}},  // alpha, luma key
+    {"Edge_Smooth", {0.8f, 0.0f}},
+    {"Debris", {0.35f, 1.0f}},
+    {"Luma_Key", {0.12f, 0.6f}},
+};
+
+struct Walk {
+    InProcessRig& rig;
+    const vyrhost::InputTexture* input;
+    double t = 0.0;
+    // States drawn under that the rehearsal did not draw, with the first
+    // combination that met each.
+    std::map<std::string, std::string> unrehearsed;
+    const std::set<std::string>& rehearsed;
+
+    void Step(const std::string& combination) {
+        vyr::gl::DrawStateLog::Start();
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(rig.Frame(*input, t += 1.0 / 60.0), FF_SUCCESS) << combination;
+        for (const std::string& state : vyr::gl::DrawStateLog::Stop())
+            if (!rehearsed.count(state) && !unrehearsed.count(state)) unrehearsed[state] = combination;
+    }
+
+    // Every combination of the crossed switches, counting up in their order.
+    void All(const std::vector<Factor>& crossed) {
+        std::vector<size_t> at(crossed.size(), 0);
+        for (size_t step = 0;; ++step) {
+            std::string combination;
+            for (size_t k = 0; k < crossed.size(); ++k) {
+                if (crossed[k].name == kBigOutput)
+                    rig.fx().BigOutputForTesting(crossed[k].values[at[k]] != 0.0f);
+                else
+                    rig.Set(crossed[k].name, crossed[k].values[at[k]]);
+                combination += std::string(crossed[k].name) + " " + std::to_string(crossed[k].values[at[k]]) + ", ";
+            }
+            for (size_t k = 0; k < kAlong.size(); ++k) {
+                const Factor& f = kAlong[k];
+                const float v = f.values[(step >> k) % f.values.size()];
+                rig.Set(f.name, v);
+                combination += std::string(f.name) + " " + std::to_string(v) + ", ";
+            }
+            Step(combination);
+            if (HasFatalFailure()) return;
+            size_t k = crossed.size();
+            while (k > 0 && ++at[k - 1] == crossed[k - 1].values.size()) at[--k] = 0;
+            if (k == 0) return;
+        }
+    }
+    static bool HasFatalFailure() { return ::testing::Test::HasFatalFailure(); }
+};
+
+std::string Report(const std::map<std::string, std::string>& unrehearsed) {
+    std::string text;
+    int shown = 0;
+    for (const auto& [state, combination] : unrehearsed) {
+        if (++shown > 8) break;
+        text += "\n  " + state + "\n    first met at: " + combination;
+    }
+    return text;
+}
+
+class RehearsalCoverage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VYR_REQUIRE_GL();
+        vyr::FrameClock::SetDemoClockForTesting(1);
+        FXBase::RehearseForTesting(1);
+    }
+    void TearDown() override {
+        vyr::gl::DrawStateLog::Stop();
+        FXBase::RehearseForTesting(-1);
+        vyr::FrameClock::SetDemoClockForTesting(-1);
+    }
+};
+
+struct HostKind {
+    const char* name;
+    vyrhost::InputKind input;
+};
+void PrintTo(const HostKind& kind, std::ostream* out) { *out << kind.name; }
+
+class EveryCombination : public RehearsalCoverage, public ::testing::WithParamInterface<HostKind> {};
+
+// Sizes of every power-of-two class after the rehearsed one (192 x 108):
+// both sides, one side, neither; the host's input one texel larger than the
+// output, in the class of the rehearsed one (an input of a class never met
+// costs its first frame one compile of the few programs that read it, as
+// the README says).
+struct Size {
+    int w, h;
+};
+const Size kOtherSizes[] = {{256, 128}, {256, 90}, {150, 64}, {250, 118}};
+
+std::unique_ptr<vyrhost::InputTexture> Performer(int w, int h, int hw, int hh, const vyrhost::InputKind& kind) {
+    auto input = std::make_unique<vyrhost::InputTexture>(w, h, hw, hh, kind);
+    input->upload(vyrtest::Disc(w, h, 0.45f * w, 0.5f * h, 0.3f * h, 2.0f));
+    return input;
+}
+
+TEST_P(EveryCombination, DrawsOnlyUnderStatesTheRehearsalDrew) {
+    const int w = 192, h = 108;
+    vyr::gl::DrawStateLog::Start();
+    InProcessRig rig(w, h);
+    const std::set<std::string> rehearsed = vyr::gl::DrawStateLog::Stop();
+    ASSERT_TRUE(rig.ok());
+    ASSERT_TRUE(rig.fx().Rehearsed());
+    ASSERT_FALSE(rehearsed.empty());
+    // llvmpipe keeps 1024 compiled variants a context and evicts the oldest
+    // beyond: far fewer, or the rehearsal's would be compiled again.
+    EXPECT_LT(rehearsed.size(), 256u);
+
+    std::unique_ptr<vyrhost::InputTexture> input = Performer(w, h, w, h, GetParam().input);
+    const long long codeBefore = vyrhost::platform::GeneratedCode();
+    Walk walk{rig, input.get(), 0.0, {}, rehearsed};
+    std::vector<Factor> crossed = kCrossed;
+    crossed.insert(crossed.begin(), Factor{kBigOutput, {0.0f, 1.0f}});
+    walk.All(crossed);
+    ASSERT_FALSE(HasFatalFailure());
+    rig.fx().BigOutputForTesting(false);
+    for (const Size& size : kOtherSizes) {
+        vyrhost::HostFramebuffer output(size.w, size.h);
+        rig.host().setTarget(output);
+        ASSERT_EQ(rig.host().resize(rig.instance(), size.w, size.h), FF_SUCCESS);
+        std::unique_ptr<vyrhost::InputTexture> resized =
+            Performer(size.w, size.h, size.w + 1, size.h + 1, GetParam().input);
+        walk.input = resized.get();
+        walk.All(kCrossedAtOtherSizes);
+        rig.host().setTarget(rig.output());
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    EXPECT_TRUE(walk.unrehearsed.empty()) << walk.unrehearsed.size() << " states drawn under that the rehearsal "
+                                          << "did not draw:" << Report(walk.unrehearsed);
+    if (codeBefore >= 0) {
+        const long long grown = vyrhost::platform::GeneratedCode() - codeBefore;
+        EXPECT_LE(grown, 0) << grown << " bytes of machine code generated after the rehearsal";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostInputs, EveryCombination,
+                         ::testing::Values(HostKind{"Rgba8", {vyrhost::InputKind::kRgba8, vyrhost::InputKind::kClampToEdge}},
+                                           HostKind{"Rgba16FRepeat",
+                                                    {vyrhost::InputKind::kRgba16F, vyrhost::InputKind::kRepeat}}),
+                         [](const ::testing::TestParamInfo<HostKind>& info) { return std::string(info.param.name); });
+
+}  // namespace
