@@ -175,6 +175,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     timeline_.barCount = f.barCount;
     timeline_.lastBarPhase = f.barPhase;
     timeline_.beatClock = f.beatClock;
+    if (f.newInputKind) PrepareInputKind(f);
     if (f.stabilise) {
         RunStabilisation(f);
     } else {

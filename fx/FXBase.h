@@ -248,6 +248,10 @@ private:
     void ReleaseFieldFramebuffers();  // maskMotion_, physBoth_ and slopesBoth_
     void RunStabilisation(Frame& f);
     void RunStageCopy(Frame& f);
+    // The host's input kinds (InputKinds.cpp): whether the programs that read
+    // the host's texture were drawn for one, and drawing them for the frame's.
+    bool InputKindMet(GLenum format, int powerOfTwoSides) const;
+    void PrepareInputKind(const Frame& f);
     void RunMotionHistory(Frame& f);
     void RunMaskField(Frame& f);
     void RunFieldSlopes(Frame& f);
@@ -330,6 +334,15 @@ private:
     vyr::gl::RenderTarget physGrad_;
     int physIndex_ = 0;
     int fieldWidth_ = 0, fieldHeight_ = 0;
+
+    // The kinds of host input (format, power-of-two sides) the programs that
+    // read the host's texture have been drawn for since they were built.
+    struct InputKind {
+        GLenum format;
+        int powerOfTwoSides;
+    };
+    std::vector<InputKind> inputKinds_;
+    bool preparesKinds_ = false;  // the instance rehearsed: it prepares each new kind too
 
     // Stabilisation-size targets.
     vyr::TargetPair stabPair_, revealPair_;

@@ -110,13 +110,16 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     if (p.stabilise && !PrepareStabilisationTargets(p)) p.stabilise = false;  // tried again next frame
     if (p.reveal && (!p.stabilise || !PrepareRevealTargets())) p.reveal = false;
     p.revealSitsOut = revealAsked && !p.reveal;
-    if (!p.stabilise) {
+    {
         GLint size[2] = {0, 0};
-        const GLenum format = InputTexture(*p.input, size);
-        p.stageWidth = size[0];
-        p.stageHeight = size[1];
-        const bool powerOfTwo = vyr::gl::IsPowerOfTwo(size[0]) || vyr::gl::IsPowerOfTwo(size[1]);
-        p.stageCopy = (format != GL_RGBA8 || powerOfTwo) && PrepareStageCopy(p);
+        p.inputFormat = InputTexture(*p.input, size);
+        p.inputPowerOfTwoSides = (vyr::gl::IsPowerOfTwo(size[0]) ? 1 : 0) | (vyr::gl::IsPowerOfTwo(size[1]) ? 2 : 0);
+        p.newInputKind = preparesKinds_ && !InputKindMet(p.inputFormat, p.inputPowerOfTwoSides);
+        if (!p.stabilise) {
+            p.stageWidth = size[0];
+            p.stageHeight = size[1];
+            p.stageCopy = (p.inputFormat != GL_RGBA8 || p.inputPowerOfTwoSides != 0) && PrepareStageCopy(p);
+        }
     }
     // The stage input is a target of the plugin's, allocated a texel longer
     // where a side would be a power of two (Extent): the visible part of

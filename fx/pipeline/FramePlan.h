@@ -81,6 +81,13 @@ struct FramePlan {
     // (StageCopy.cpp). The stage's size is its texture's allocated size, and
     // maxU, maxV select its visible part.
     bool stageCopy = false;
+    // The host's input texture: its internal format, and which of its sides
+    // are a power of two texels (bit 0 the width, bit 1 the height). A kind
+    // of input no frame of the instance has read yet (newInputKind) first
+    // has the programs that read it drawn once each (InputKinds.cpp).
+    GLenum inputFormat = 0;
+    int inputPowerOfTwoSides = 0;
+    bool newInputKind = false;
     bool reveal = false;         // the motion reveal runs (asked for, its program ready, its targets made)
     bool revealSitsOut = false;  // asked for, but its program or targets are not ready: drawn as if off
     bool lean = false;         // the main pass draws with a lean program (the one with the reveal while it runs)

@@ -156,9 +156,6 @@ std::string PassFragmentText(ProgramId id) {
     return "";
 }
 
-// Look::readsHost, named where the table sets it.
-constexpr bool kReadsHost = true;
-
 const std::vector<FeatureRow>& FeatureTable() {
     static const std::vector<FeatureRow> table = [] {
         std::vector<FeatureRow> t = {
@@ -173,9 +170,9 @@ const std::vector<FeatureRow>& FeatureTable() {
             {Feature::kFrame,
              "the frame's passes",
              true,
-             {{{}, kReadsHost},
-              {{{"Edge_Smooth", 0.0f}}, kReadsHost},
-              {{{"Scope", 0.0f}}, kReadsHost}}},
+             {{{}},
+              {{{"Edge_Smooth", 0.0f}}},
+              {{{"Scope", 0.0f}}}}},
             // Studio 3D, into the full-size target (split at its rim's
             // reach, the main program drawn behind the rim's marks) and on
             // the full frame (over every tile); and without it, as an
@@ -185,8 +182,8 @@ const std::vector<FeatureRow>& FeatureTable() {
              "the main program",
              true,
              {{{{"Studio_3D", 1.0f}}},
-              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}, kReadsHost},
-              {{}, !kReadsHost, false, true}}},
+              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}},
+              {{}, false, true}}},
             {Feature::kLean, "the lean program", false, {}},  // drawn by the frame's default look
             {Feature::kTiles, "tile skipping", false, {}},    // drawn by the frame's default look
             {Feature::kRimSplit, "the Studio 3D split", false, {}},  // drawn by the main program's first look
@@ -197,8 +194,8 @@ const std::vector<FeatureRow>& FeatureTable() {
             {Feature::kUpscale,
              "the upscale",
              false,
-             {{{{"Render_Scale", 3.0f}}, kReadsHost}, {{{"Scope", 0.0f}, {"Render_Scale", 3.0f}}}}},
-            {Feature::kBigOutput, "the big-output inertia pass", false, {{{}, !kReadsHost, true}}},
+             {{{{"Render_Scale", 3.0f}}}, {{{"Scope", 0.0f}, {"Render_Scale", 3.0f}}}}},
+            {Feature::kBigOutput, "the big-output inertia pass", false, {{{}, true}}},
             {Feature::kDebris, "debris", false, {}},
         };
         // Every material: one render program per piece shape.
@@ -284,6 +281,7 @@ bool FXBase::PollPrograms() {
 void FXBase::FreePrograms() {
     for (vyr::gl::Shader& program : programs_) program.FreeGLResources();
     debris_.Clean();
+    inputKinds_.clear();  // the driver's variants went with the programs
     for (bool& r : featureReady_) r = false;
     programsBuilding_ = false;
 }

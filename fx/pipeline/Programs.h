@@ -62,16 +62,11 @@ enum class ProgramId : int {
 constexpr int kProgramCount = int(ProgramId::kCount);
 constexpr int kFeatureCount = int(Feature::kCount);
 
-// One frame the rehearsal draws so that the driver compiles what it needs.
-// A driver that compiles at the first draw makes a variant of each program
-// that samples the host's texture for every format of it (not for its wrap
-// mode: it is read through the plugin's own sampler), so the looks that read
-// it are drawn with every format a host may hand over. They read it through
-// the stabilisation, or without it through every pass when it is RGBA8 and
-// through the stage copy alone when not.
+// One frame the rehearsal draws so that the driver compiles what it needs,
+// with the host's texture as RGBA8 (the kinds of host input it prepares
+// besides are met by one frame each: InputKinds.cpp).
 struct Look {
     std::vector<std::pair<const char*, float>> settings;  // on top of the current parameter values
-    bool readsHost = false;  // reads the host's texture (otherwise only the plugin's own targets)
     bool big = false;  // with the big-output passes
     // Drawn with the main program where the lean one would do: as an
     // effect's own look that the lean program leaves out draws it.

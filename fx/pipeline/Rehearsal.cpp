@@ -40,21 +40,16 @@ bool RehearsalWanted() {
 // Pixels each rehearsal frame draws: enough for every pass to draw something.
 constexpr int kClip = 8;
 
-// The formats a host is likely to hand its input in. A format the driver has
-// not met in a program costs that program a variant of its own, compiled at
-// its first draw. RGBA8 (most hosts) is read by every pass of the looks
-// without stabilisation and rehearsed with every look; any other format is
-// read only by the stabilisation or, without it, by the stage copy
-// (StageCopy.cpp), so the looks that read the host's texture at all cover
-// it: a few small programs' variants per format, about 0.1 s each on
-// llvmpipe at 640x360 (BENCHMARKS.md). The stand-ins have the viewport's
-// size; a host texture of the other power-of-two class (a side of 2^n
-// texels, or not) is another kind to the driver, met by the same small
-// programs only (StageCopy.cpp), in the first frame it arrives.
-const GLenum kInputFormats[] = {GL_RGBA8, GL_RGBA16F, GL_RGBA32F, GL_SRGB8_ALPHA8};  // RGBA8 first
+// The formats of host input the rehearsal prepares: RGBA8 (most hosts),
+// read by every pass of the looks without stabilisation and drawn with
+// every look, and RGBA16F (16-bit pipelines), which like any format but
+// RGBA8 reaches only the three small programs that read the host's texture
+// (InputKinds.cpp), met by one frame: about 0.13 s on llvmpipe at 640x360.
+// The stand-ins have the viewport's size. Any other kind of input (another
+// format, or the other power-of-two class) has those programs drawn for it
+// in the first frame it arrives (InputKinds.cpp).
+const GLenum kInputFormats[] = {GL_RGBA8, GL_RGBA16F};  // RGBA8 first
 constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
-
-bool LookRehearsed(const vyr::Look& look, bool first) { return first || look.readsHost; }
 
 }  // namespace
 
@@ -109,6 +104,7 @@ void FXBase::Rehearse() {
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     if (complete) {
+        preparesKinds_ = true;
         FFGLTextureStruct input{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), inputTextures[0]};
         FFGLTextureStruct* inputs[1] = {&input};
         ProcessOpenGLStruct record{1, inputs, fbo};
@@ -116,8 +112,8 @@ void FXBase::Rehearse() {
         for (const auto& p : GetParams()) values.push_back(p->GetValue());
 
         // Clipped and untimed: no show frames. The formats after the first,
-        // each with the looks that read the host's texture; then every look
-        // of every feature with the first. These never borrow the stand-in's
+        // each met by one frame of the defaults; then every look of every
+        // feature with the first. These never borrow the stand-in's
         // colour buffer: the copy they draw instead is what a host whose
         // buffer cannot be borrowed gets (the main pass's code is the same
         // for an 8-bit buffer either way), and the last frame borrows it.
@@ -131,9 +127,12 @@ void FXBase::Rehearse() {
         options.timed = false;
         for (int k = kFormats - 1; k >= 0; --k) {
             input.Handle = inputTextures[k];
+            if (k > 0) {
+                DrawOwnFrame(&record, options);
+                continue;
+            }
             for (const vyr::FeatureRow& feature : vyr::FeatureTable()) {
                 for (const vyr::Look& look : feature.looks) {
-                    if (!LookRehearsed(look, k == 0)) continue;
                     for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
                     for (const auto& [name, value] : look.settings)
                         if (auto p = GetParam(name)) p->SetValue(value);

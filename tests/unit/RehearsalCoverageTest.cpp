@@ -7,6 +7,7 @@
 // driver's own key, whatever code path set it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -61,20 +62,50 @@ const std::vector<Factor> kAlong = {
     {"Luma_Key", {0.12f, 0.6f}},
 };
 
+// The programs that read the host's texture: the only ones a kind of input
+// the rehearsal did not prepare may meet anew, in the first frame it arrives.
+bool ReadsTheHostsTexture(const std::string& state) {
+    for (const char* label : {"\"vyr stabilisation\"", "\"vyr stabilisation (same size)\"", "\"vyr stage copy\""})
+        if (state.find(label) != std::string::npos && state.find(label) < state.find(" | ")) return true;
+    return false;
+}
+
 struct Walk {
     InProcessRig& rig;
     const vyrhost::InputTexture* input;
+    // The states the instance has drawn its programs under: the rehearsal's,
+    // and those of the kinds of input met since.
+    std::set<std::string> prepared;
+    // The next step is the first with a new host input: its programs that
+    // read the host's texture may meet new states in it.
+    bool newInput = false;
     double t = 0.0;
-    // States drawn under that the rehearsal did not draw, with the first
-    // combination that met each.
-    std::map<std::string, std::string> unrehearsed;
-    const std::set<std::string>& rehearsed;
+    // States drawn under that were not prepared, with the first combination
+    // that met each; machine code generated outside the first frames of new
+    // inputs.
+    std::map<std::string, std::string> unprepared = {};
+    long long codeGrown = 0;
+    long long codeMark = vyrhost::platform::GeneratedCode();  // read between the first frames of new inputs
+
+    // Adds the code generated since the mark.
+    void SettleCode() {
+        if (codeMark >= 0) codeGrown += std::max(0LL, vyrhost::platform::GeneratedCode() - codeMark);
+    }
 
     void Step(const std::string& combination) {
+        const bool firstOfInput = newInput;
+        newInput = false;
+        if (firstOfInput) SettleCode();
         vyr::gl::DrawStateLog::Start();
         for (int i = 0; i < 2; ++i) ASSERT_EQ(rig.Frame(*input, t += 1.0 / 60.0), FF_SUCCESS) << combination;
-        for (const std::string& state : vyr::gl::DrawStateLog::Stop())
-            if (!rehearsed.count(state) && !unrehearsed.count(state)) unrehearsed[state] = combination;
+        for (const std::string& state : vyr::gl::DrawStateLog::Stop()) {
+            if (prepared.count(state)) continue;
+            if (firstOfInput && ReadsTheHostsTexture(state))
+                prepared.insert(state);
+            else if (!unprepared.count(state))
+                unprepared[state] = combination;
+        }
+        if (firstOfInput && codeMark >= 0) codeMark = vyrhost::platform::GeneratedCode();
     }
 
     // Every combination of the crossed switches, counting up in their order.
@@ -132,16 +163,16 @@ protected:
 struct HostKind {
     const char* name;
     vyrhost::InputKind input;
+    bool prepared;  // a kind the rehearsal prepares: every combination; else a walk through the input's programs
 };
 void PrintTo(const HostKind& kind, std::ostream* out) { *out << kind.name; }
 
 class EveryCombination : public RehearsalCoverage, public ::testing::WithParamInterface<HostKind> {};
 
 // Sizes of every power-of-two class after the rehearsed one (192 x 108):
-// both sides, one side, neither; the host's input one texel larger than the
-// output, in the class of the rehearsed one (an input of a class never met
-// costs its first frame one compile of the few programs that read it, as
-// the README says).
+// both sides, one side, neither, with the host's input of the output's
+// size: a kind of input of its own where a side is a power of two, whose
+// first frame may draw the programs that read it anew.
 struct Size {
     int w, h;
 };
@@ -166,36 +197,41 @@ TEST_P(EveryCombination, DrawsOnlyUnderStatesTheRehearsalDrew) {
     EXPECT_LT(rehearsed.size(), 256u);
 
     std::unique_ptr<vyrhost::InputTexture> input = Performer(w, h, w, h, GetParam().input);
-    const long long codeBefore = vyrhost::platform::GeneratedCode();
-    Walk walk{rig, input.get(), 0.0, {}, rehearsed};
-    std::vector<Factor> crossed = kCrossed;
-    crossed.insert(crossed.begin(), Factor{kBigOutput, {0.0f, 1.0f}});
-    walk.All(crossed);
+    Walk walk{rig, input.get(), rehearsed, !GetParam().prepared};
+    if (GetParam().prepared) {
+        std::vector<Factor> crossed = kCrossed;
+        crossed.insert(crossed.begin(), Factor{kBigOutput, {0.0f, 1.0f}});
+        walk.All(crossed);
+    } else {
+        walk.All(kCrossedAtOtherSizes);
+    }
     ASSERT_FALSE(HasFatalFailure());
     rig.fx().BigOutputForTesting(false);
     for (const Size& size : kOtherSizes) {
         vyrhost::HostFramebuffer output(size.w, size.h);
         rig.host().setTarget(output);
         ASSERT_EQ(rig.host().resize(rig.instance(), size.w, size.h), FF_SUCCESS);
-        std::unique_ptr<vyrhost::InputTexture> resized =
-            Performer(size.w, size.h, size.w + 1, size.h + 1, GetParam().input);
+        std::unique_ptr<vyrhost::InputTexture> resized = Performer(size.w, size.h, size.w, size.h, GetParam().input);
         walk.input = resized.get();
+        walk.newInput = true;
         walk.All(kCrossedAtOtherSizes);
         rig.host().setTarget(rig.output());
         ASSERT_FALSE(HasFatalFailure());
     }
-    EXPECT_TRUE(walk.unrehearsed.empty()) << walk.unrehearsed.size() << " states drawn under that the rehearsal "
-                                          << "did not draw:" << Report(walk.unrehearsed);
-    if (codeBefore >= 0) {
-        const long long grown = vyrhost::platform::GeneratedCode() - codeBefore;
-        EXPECT_LE(grown, 0) << grown << " bytes of machine code generated after the rehearsal";
-    }
+    walk.SettleCode();
+    EXPECT_TRUE(walk.unprepared.empty()) << walk.unprepared.size() << " states drawn under that were not prepared "
+                                         << "(by the rehearsal, or in the first frame of a new input):"
+                                         << Report(walk.unprepared);
+    EXPECT_LE(walk.codeGrown, 0) << walk.codeGrown << " bytes of machine code generated after the rehearsal, "
+                                 << "outside the first frames of new inputs";
 }
 
+using Kind = vyrhost::InputKind;
 INSTANTIATE_TEST_SUITE_P(HostInputs, EveryCombination,
-                         ::testing::Values(HostKind{"Rgba8", {vyrhost::InputKind::kRgba8, vyrhost::InputKind::kClampToEdge}},
-                                           HostKind{"Rgba16FRepeat",
-                                                    {vyrhost::InputKind::kRgba16F, vyrhost::InputKind::kRepeat}}),
+                         ::testing::Values(HostKind{"Rgba8", {Kind::kRgba8, Kind::kClampToEdge}, true},
+                                           HostKind{"Rgba16FRepeat", {Kind::kRgba16F, Kind::kRepeat}, true},
+                                           HostKind{"Rgba32F", {Kind::kRgba32F, Kind::kDefaultWrap}, false},
+                                           HostKind{"Srgb", {Kind::kSrgb8Alpha8, Kind::kClampToEdge}, false}),
                          [](const ::testing::TestParamInfo<HostKind>& info) { return std::string(info.param.name); });
 
 }  // namespace
