@@ -139,7 +139,7 @@ void FXBase::ReleaseTargets() {
 }
 
 void FXBase::RestoreHostViewport(const Frame& f) const {
-    glViewport(f.hostViewport[0], f.hostViewport[1], f.hostViewport[2], f.hostViewport[3]);
+    glViewport(f.plan.hostViewport[0], f.plan.hostViewport[1], f.plan.hostViewport[2], f.plan.hostViewport[3]);
 }
 
 void FXBase::PlanFrame(ProcessOpenGLStruct* record) {
@@ -156,12 +156,11 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
         hostStateTaken_ = false;
         return FF_FAIL;
     }
-    Frame f;
-    static_cast<vyr::FramePlan&>(f) = plan_;
-    f.stageInput = f.input->Handle;
+    Frame f{plan_};
+    f.stageInput = plan_.input->Handle;
     // Every pass draws the same quad: bound once for the frame.
     const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
-    const bool timed = f.options.timed;
+    const bool timed = f.plan.options.timed;
     auto group = [timed](int g) {
         if (timed) vyr::diag::PassTimerBegin(g);
     };
@@ -170,26 +169,26 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     // "stab": steady the keyed edge before anything reads the input.
     group(vyr::diag::kPassStab);
     // The frame's clock, as the plan decided it, carried to the next frame.
-    timeline_.frameDt = f.step;
-    timeline_.lastPhysicsTime = f.hostTime;
-    timeline_.barCount = f.barCount;
-    timeline_.lastBarPhase = f.barPhase;
-    timeline_.beatClock = f.beatClock;
-    if (f.newInputKind) PrepareInputKind(f);
-    if (f.stabilise) {
+    timeline_.frameDt = f.plan.step;
+    timeline_.lastPhysicsTime = f.plan.hostTime;
+    timeline_.barCount = f.plan.barCount;
+    timeline_.lastBarPhase = f.plan.barPhase;
+    timeline_.beatClock = f.plan.beatClock;
+    if (f.plan.newInputKind) PrepareInputKind(f);
+    if (f.plan.stabilise) {
         RunStabilisation(f);
     } else {
         carry_.stabRanLastFrame = false;
         carry_.historyRanLastFrame = false;
-        if (f.stageCopy) RunStageCopy(f);
+        if (f.plan.stageCopy) RunStageCopy(f);
     }
 
     // "fields": mask, motion and body physics at field size.
     group(vyr::diag::kPassFields);
     RunMaskField(f);
-    if (!f.lean) RunFieldSlopes(f);
+    if (!f.plan.lean) RunFieldSlopes(f);
     RunBodyPhysics(f);
-    if (f.big && f.inertia > 0.0f && inertiaTarget_.Exists()) RunInertiaLowPass(f);
+    if (f.plan.big && f.plan.inertia > 0.0f && inertiaTarget_.Exists()) RunInertiaLowPass(f);
     RestoreHostViewport(f);
     OnFieldsReady();
 
@@ -205,16 +204,16 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     group(vyr::diag::kPassMain);
     RunMainPass(f);
     group(vyr::diag::kPassBlit);
-    if (f.destination == vyr::MainDestination::kLowRes) RunUpscale(f);
-    if (f.destination == vyr::MainDestination::kFullSize && !f.borrowsHost) RunCopyToHost(f);
+    if (f.plan.destination == vyr::MainDestination::kLowRes) RunUpscale(f);
+    if (f.plan.destination == vyr::MainDestination::kFullSize && !f.plan.borrowsHost) RunCopyToHost(f);
     group(vyr::diag::kPassDebris);
-    if (f.destination == vyr::MainDestination::kDebris) RunDebris(f);
+    if (f.plan.destination == vyr::MainDestination::kDebris) RunDebris(f);
 
     hostState_.Restore();
     hostStateTaken_ = false;
     if (timed) vyr::diag::PassTimerReport();
-    vyr::diag::PerfFrameEnd(perf_, f.viewportWidth, f.viewportHeight, f.scale);
-    last_ = f;
+    vyr::diag::PerfFrameEnd(perf_, f.plan.viewportWidth, f.plan.viewportHeight, f.plan.scale);
+    lastStabRan_ = f.stabRan;
     return FF_SUCCESS;
 }
 
@@ -237,21 +236,21 @@ FXBase::Inspection FXBase::Inspect() {
     i.stabHeight = stabHeight_;
     i.lowResWidth = lowResWidth_;
     i.lowResHeight = lowResHeight_;
-    i.renderWidth = last_.renderWidth;
-    i.renderHeight = last_.renderHeight;
-    i.renderScale = last_.scale;
-    i.bigOutput = last_.big;
-    i.stabRan = last_.stabRan;
+    i.renderWidth = plan_.renderWidth;
+    i.renderHeight = plan_.renderHeight;
+    i.renderScale = plan_.scale;
+    i.bigOutput = plan_.big;
+    i.stabRan = lastStabRan_;
     i.historyRan = carry_.historyRanLastFrame;
-    i.lean = last_.lean;
-    i.tiles = last_.tiles;
-    i.rimSplit = last_.rimSplit;
-    i.borrowsHost = last_.borrowsHost;
-    i.destination = last_.destination;
-    i.revealSitsOut = last_.revealSitsOut;
+    i.lean = plan_.lean;
+    i.tiles = plan_.tiles;
+    i.rimSplit = plan_.rimSplit;
+    i.borrowsHost = plan_.borrowsHost;
+    i.destination = plan_.destination;
+    i.revealSitsOut = plan_.revealSitsOut;
     i.frameDt = timeline_.frameDt;
     i.beatClock = timeline_.beatClock;
-    i.amin = last_.amin;
+    i.amin = plan_.amin;
     i.echoWidth = echoWidth_;
     i.echoHeight = echoHeight_;
     i.echoWrite = carry_.echoWrite;

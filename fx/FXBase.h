@@ -183,9 +183,11 @@ protected:
     int preFixedHeight = 0;
 
 private:
-    // The frame's plan and the values its passes hand on to each other.
-    struct Frame : vyr::FramePlan {
-        GLuint stageInput = 0;  // the stabilised input, or the host's texture
+    // The frame as its passes see it: the plan, read only, and the values
+    // they hand on to each other.
+    struct Frame {
+        const vyr::FramePlan& plan;
+        GLuint stageInput = 0;  // the stabilised input, its copy, or the host's texture
         bool stabRan = false;   // the stabilisation ran
     };
 
@@ -238,7 +240,7 @@ private:
 
     // Passes, each in the file named for it under fx/pipeline/.
     vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
-        return vyr::PassScope(target.Fbo(), target.Width(), target.Height(), program, Quad(), f.hostFbo);
+        return vyr::PassScope(target.Fbo(), target.Width(), target.Height(), program, Quad(), f.plan.hostFbo);
     }
     void RestoreHostViewport(const Frame& f) const;
     float FieldTexelY() const { return 1.0f / float(fieldHeight_); }
@@ -292,8 +294,9 @@ private:
     bool programsBuilding_ = false;
     bool rehearsed_ = false;
 
-    // This frame's plan (valid from one PlanFrame to the next), and whether
-    // planning took over the host's state (Render gives it back).
+    // This frame's plan, the one copy of it (valid from one PlanFrame to the
+    // next: Inspect reads the last one), and whether planning took over the
+    // host's state (Render gives it back).
     vyr::FramePlan plan_;
     bool hostStateTaken_ = false;
     // What the frames carry from one to the next (FrameCarry.h).
@@ -396,5 +399,5 @@ private:
 
     vyr::HostGlState hostState_;
     vyr::diag::PerfState perf_;
-    Frame last_;  // the previous frame's plan and values, for Inspect()
+    bool lastStabRan_ = false;  // the last frame drawn ran the stabilisation, for Inspect()
 };

@@ -25,15 +25,15 @@ void FXBase::RunBodyPhysics(Frame& f) {
     vyr::gl::Shader& physics = Program(vyr::ProgramId::kPhysics);
     for (int stage = 0; stage < stages; ++stage) {
         vyr::PassScope pass(both ? both : targets[stage]->Fbo(), fieldWidth_, fieldHeight_, physics, Quad(),
-                            f.hostFbo);
+                            f.plan.hostFbo);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
         pass.Texture(1, "physTex", phys_[i].Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
         pass.Texture(3, "gradTex", physGrad_.Texture());
         physics.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-        physics.Set("dt", f.step);
+        physics.Set("dt", f.plan.step);
         physics.Set("warm", carry_.physics.Warm());
-        physics.Set("inertia", f.inertia);
+        physics.Set("inertia", f.plan.inertia);
         physics.Set("stage", float(stage));
         pass.Draw();
     }

@@ -6,14 +6,14 @@
 
 void FXBase::RunDebris(Frame& f) {
     vyr::DebrisFrame d;
-    d.hostFbo = f.hostFbo;
-    for (int i = 0; i < 4; ++i) d.hostViewport[i] = f.hostViewport[i];
+    d.hostFbo = f.plan.hostFbo;
+    for (int i = 0; i < 4; ++i) d.hostViewport[i] = f.plan.hostViewport[i];
     d.maskField = fieldPair_.Newest().Texture();
     d.physField = phys_[physIndex_].Texture();
     d.motionField = motionParams ? motionPair_.Newest().Texture() : 0;
-    d.dt = f.step;
+    d.dt = f.plan.step;
     d.amount = ParamValue("Debris", 0.0f);
-    d.inertia = f.inertia;
+    d.inertia = f.plan.inertia;
     d.collide = ParamValue("Collide", 1.0f);
     d.ground = ParamValue("Ground", 1.0f);
     d.material = vyr::RoundToInt(ParamValue("Material", 0.0f));

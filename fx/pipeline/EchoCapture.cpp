@@ -10,7 +10,7 @@
 void FXBase::RunEchoCapture(Frame& f) {
     const int n = echoCount;
     int w, h;
-    vyr::EchoOrStateSize(f.viewportWidth, f.viewportHeight, echoScale, w, h);
+    vyr::EchoOrStateSize(f.plan.viewportWidth, f.plan.viewportHeight, echoScale, w, h);
 
     bool fresh = false;
     if (w != echoWidth_ || h != echoHeight_ || !echoTargets_[0].Exists()) {
@@ -41,7 +41,7 @@ void FXBase::RunEchoCapture(Frame& f) {
     auto capture = [&](int i) {
         auto pass = Pass(echoTargets_[i], copy, f);
         pass.Texture(0, "inputTexture", f.stageInput);
-        copy.Set("maxUV", f.maxU, f.maxV);
+        copy.Set("maxUV", f.plan.maxU, f.plan.maxV);
         pass.Draw();
         carry_.captureTimes[i] = now;
     };

@@ -16,7 +16,7 @@ void FXBase::RunFieldSlopes(Frame& f) {
     const int passes = both ? 1 : 2;
     for (int i = 0; i < passes; ++i) {
         const GLuint fbo = both ? both : i == 0 ? fieldSlopes_.Fbo() : fieldMaskSlopes_.Fbo();
-        vyr::PassScope pass(fbo, fieldSlopes_.Width(), fieldSlopes_.Height(), program, Quad(), f.hostFbo);
+        vyr::PassScope pass(fbo, fieldSlopes_.Width(), fieldSlopes_.Height(), program, Quad(), f.plan.hostFbo);
         pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
         program.Set("maskFirst", float(i));
         pass.Draw();

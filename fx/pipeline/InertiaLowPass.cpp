@@ -10,6 +10,6 @@ void FXBase::RunInertiaLowPass(Frame& f) {
     auto pass = Pass(inertiaTarget_, program, f);
     pass.Texture(0, "physTex", phys_[physIndex_].Texture());
     // The aspect the main program's own taps use (resolution.y / resolution.x).
-    program.Set("aspYX", f.resolution[1] / std::max(1.0f, f.resolution[0]));
+    program.Set("aspYX", f.plan.resolution[1] / std::max(1.0f, f.plan.resolution[0]));
     pass.Draw();
 }

@@ -37,11 +37,11 @@ void FXBase::PrepareInputKind(const Frame& f) {
         for (vyr::ProgramId id :
              {vyr::ProgramId::kStabiliseSameSize, vyr::ProgramId::kStabilise, vyr::ProgramId::kStageCopy}) {
             auto pass = Pass(target, Program(id), f);
-            pass.Texture(0, "inputTexture", f.input->Handle);
+            pass.Texture(0, "inputTexture", f.plan.input->Handle);
             if (id != vyr::ProgramId::kStageCopy) pass.Texture(1, "prevTex", history.Texture());
             pass.Draw();
         }
-        inputKinds_.push_back({f.inputFormat, f.inputPowerOfTwoSides});
+        inputKinds_.push_back({f.plan.inputFormat, f.plan.inputPowerOfTwoSides});
     }
     target.Release();
     history.Release();

@@ -10,13 +10,13 @@
 #include "plugin/ParamUniforms.h"
 
 void FXBase::RunMainPass(Frame& f) {
-    if (f.tiles) RunTileMap(f);
+    if (f.plan.tiles) RunTileMap(f);
     RestoreHostViewport(f);
 
-    const vyr::gl::RenderTarget* offscreenTarget = f.destination == vyr::MainDestination::kDebris ? debris_.Capture()
-                                                   : f.destination == vyr::MainDestination::kLowRes
+    const vyr::gl::RenderTarget* offscreenTarget = f.plan.destination == vyr::MainDestination::kDebris ? debris_.Capture()
+                                                   : f.plan.destination == vyr::MainDestination::kLowRes
                                                        ? lowResSlot_.Target()
-                                                   : f.destination == vyr::MainDestination::kFullSize
+                                                   : f.plan.destination == vyr::MainDestination::kFullSize
                                                        ? fullSlot_.Target()
                                                        : nullptr;
     const bool offscreen = offscreenTarget != nullptr;
@@ -31,19 +31,19 @@ void FXBase::RunMainPass(Frame& f) {
         // scissor box (which drivers do at their fastest) clears the
         // viewport and nothing else.
         static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (f.borrowsHost) {
+        if (f.plan.borrowsHost) {
             glBindFramebuffer(GL_FRAMEBUFFER, hostBorrow_.Fbo());
-            if (f.tiles) glClearBufferfv(GL_COLOR, 0, kTransparent);
-        } else if ((f.destination == vyr::MainDestination::kFullSize && f.spans) || (f.depthMarks && !f.tiles))
+            if (f.plan.tiles) glClearBufferfv(GL_COLOR, 0, kTransparent);
+        } else if ((f.plan.destination == vyr::MainDestination::kFullSize && f.plan.spans) || (f.plan.depthMarks && !f.plan.tiles))
             glBindFramebuffer(GL_FRAMEBUFFER, offscreenTarget->Fbo());
         else
             offscreenTarget->ClearToTransparent();  // stays bound as the destination
-        glViewport(0, 0, f.renderWidth, f.renderHeight);
-        if (f.depthMarks) {
+        glViewport(0, 0, f.plan.renderWidth, f.plan.renderHeight);
+        if (f.plan.depthMarks) {
             // The marks over every tile write every texel's depth: no clear.
             static const GLfloat kFar = 1.0f;
             glDepthMask(GL_TRUE);
-            if (f.tiles) glClearBufferfv(GL_DEPTH, 0, &kFar);
+            if (f.plan.tiles) glClearBufferfv(GL_DEPTH, 0, &kFar);
             MarkDrawnTiles(f);
         }
     }
@@ -59,13 +59,13 @@ void FXBase::RunMainPass(Frame& f) {
             bound |= vyr::Bit(unit);
         };
         bind(vyr::kInputUnit, "inputTexture", f.stageInput);
-        program.Set("maxUV", f.maxU, f.maxV);
+        program.Set("maxUV", f.plan.maxU, f.plan.maxV);
         program.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-        if (offscreen) program.Set("resolution", f.resolution[0], f.resolution[1]);
+        if (offscreen) program.Set("resolution", f.plan.resolution[0], f.plan.resolution[1]);
         bind(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
         bind(vyr::kSlopesUnit, "fieldSlopes", fieldSlopes_.Texture());
         bind(vyr::kMaskSlopesUnit, "fieldMaskSlopes", fieldMaskSlopes_.Texture());
-        program.Set("beatClock", vyr::ShaderSafe(f.beatClock));
+        program.Set("beatClock", vyr::ShaderSafe(f.plan.beatClock));
         if (motionParams) bind(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
         bind(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());
         // The inertia and reveal units always hold a texture of the format the
@@ -75,14 +75,14 @@ void FXBase::RunMainPass(Frame& f) {
         // compiles it once, in the rehearsal, whatever is switched on later.
         if (genericInertia) {
             bind(vyr::kInertiaUnit, "inertiaField", inertiaTarget_.Texture());
-            program.Set("fxInertiaPre", f.big ? 1.0f : 0.0f);
+            program.Set("fxInertiaPre", f.plan.big ? 1.0f : 0.0f);
         }
         if (motionReveal) {
             bind(vyr::kRevealUnit, "revealField",
                  revealPair_.Newest().Exists() ? revealPair_.Newest().Texture() : f.stageInput);
             // Whether the reveal runs is the plan's to say (asked for, its
             // program and targets ready): a reveal that sits out draws as off.
-            program.Set("fxReveal", f.reveal ? 1.0f : 0.0f);
+            program.Set("fxReveal", f.plan.reveal ? 1.0f : 0.0f);
         }
         bound |= BindMemoryForMain(f, program);
 
@@ -97,7 +97,7 @@ void FXBase::RunMainPass(Frame& f) {
     // Drawn straight into the host's framebuffer, the effect lands under the
     // host's own blending.
     if (!offscreen) hostState_.UseHostBlending();
-    if (f.rimSplit) {
+    if (f.plan.rimSplit) {
         // The tiles the rim tube cannot reach (at the spans' depth), with the
         // variant without it, which gets the frame's parameters here; then
         // those it can reach (marked nearer) with the main program.
@@ -110,11 +110,11 @@ void FXBase::RunMainPass(Frame& f) {
     }
     // The program the plan chose and the shell sent this frame's uniforms to.
     draw(FrameProgram());
-    if (f.depthMarks) hostState_.EndDepth();
+    if (f.plan.depthMarks) hostState_.EndDepth();
 
     vyr::gl::UnbindTextures(bound);
     glUseProgram(0);
     // The host's buffer is not held past the pass.
-    if (f.borrowsHost) hostBorrow_.Detach();
-    glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
+    if (f.plan.borrowsHost) hostBorrow_.Detach();
+    glBindFramebuffer(GL_FRAMEBUFFER, f.plan.hostFbo);
 }

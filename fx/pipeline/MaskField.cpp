@@ -16,21 +16,21 @@ void FXBase::RunMaskField(Frame& f) {
     {
         vyr::gl::Shader& mask = Program(motionParams ? vyr::ProgramId::kMaskMotion : vyr::ProgramId::kMask);
         const GLuint fbo = motionParams ? maskMotion_[motionPair_.index ^ 1] : fieldRaw_.Fbo();
-        vyr::PassScope pass(fbo, fieldWidth_, fieldHeight_, mask, Quad(), f.hostFbo);
+        vyr::PassScope pass(fbo, fieldWidth_, fieldHeight_, mask, Quad(), f.plan.hostFbo);
         pass.Texture(0, "inputTexture", f.stageInput);
         if (motionParams) {
             pass.Texture(1, "prevTex", motionPair_.Newest().Texture());
             // Beyond 0..1 the threshold band would turn around (undefined smoothstep).
-            mask.Set("sens", f.motionSens);
-            mask.Set("decay", vyr::DecayPerFrame(f.motionDecay, f.fieldStep));
+            mask.Set("sens", f.plan.motionSens);
+            mask.Set("decay", vyr::DecayPerFrame(f.plan.motionDecay, f.plan.fieldStep));
             mask.Set("warm", carry_.motion.Warm());
         }
-        mask.Set("maxUV", f.maxU, f.maxV);
+        mask.Set("maxUV", f.plan.maxU, f.plan.maxV);
         mask.Set("fieldTexel", tx, ty);
-        mask.Set("maskMode", f.maskMode);
+        mask.Set("maskMode", f.plan.maskMode);
         // Far outside 0..1 the key's soft band collapses in float precision;
         // beyond -1..2 every key already means "all" or "nothing".
-        mask.Set("lumaKey", std::clamp(f.lumaKey, -1.0f, 2.0f));
+        mask.Set("lumaKey", std::clamp(f.plan.lumaKey, -1.0f, 2.0f));
         pass.Draw();
     }
     if (motionParams) {
@@ -56,7 +56,7 @@ void FXBase::RunMaskField(Frame& f) {
         auto pass = Pass(fieldPair_.Other(), smooth, f);
         pass.Texture(0, "curTex", fieldRaw_.Texture());
         pass.Texture(1, "prevTex", fieldPair_.Newest().Texture());
-        smooth.Set("amin", f.edgeSmooth > 0.001f ? f.amin : 1.0f);
+        smooth.Set("amin", f.plan.edgeSmooth > 0.001f ? f.plan.amin : 1.0f);
         smooth.Set("warm", carry_.field.Warm());
         pass.Draw();
     }

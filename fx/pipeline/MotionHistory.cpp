@@ -13,8 +13,8 @@ void FXBase::RunMotionHistory(Frame& f) {
         pass.Texture(0, "curTex", stabPair_.Newest().Texture());
         pass.Texture(1, "prevTex", stabPair_.Other().Texture());
         pass.Texture(2, "histTex", revealPair_.Newest().Texture());
-        history.Set("thr", 0.14f - 0.11f * f.motionSens);
-        history.Set("decay", vyr::DecayPerFrame(f.motionDecay, f.fieldStep));
+        history.Set("thr", 0.14f - 0.11f * f.plan.motionSens);
+        history.Set("decay", vyr::DecayPerFrame(f.plan.motionDecay, f.plan.fieldStep));
         // Silent until the stabilised pair holds two real frames.
         history.Set("stageSize", float(stabWidth_), float(stabHeight_));
         history.Set("warm", carry_.history.count <= 0 && carry_.stab.count <= 0 ? 1.0f : 0.0f);

@@ -12,7 +12,7 @@ void FXBase::RunPrePass(Frame& f) {
         w = preFixedWidth;
         h = preFixedHeight;
     } else {
-        vyr::PreSize(f.renderWidth, f.renderHeight, preScale, prePixelBudget, w, h);
+        vyr::PreSize(f.plan.renderWidth, f.plan.renderHeight, preScale, prePixelBudget, w, h);
     }
     if (!preTarget_.Ensure(w, h, preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F)) {
         preWidth_ = preHeight_ = 0;
@@ -25,13 +25,13 @@ void FXBase::RunPrePass(Frame& f) {
     auto pass = Pass(preTarget_, pre, f);
     SendDefaultUniforms(pre);
     SendParams(pre);
-    pre.Set("resolution", float(f.renderWidth), float(f.renderHeight));
+    pre.Set("resolution", float(f.plan.renderWidth), float(f.plan.renderHeight));
     pass.Texture(vyr::kInputUnit, "inputTexture", f.stageInput);
-    pre.Set("maxUV", f.maxU, f.maxV);
+    pre.Set("maxUV", f.plan.maxU, f.plan.maxV);
     pass.Texture(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
     pre.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
     // Read, not advanced: the main pass counts bars.
-    pre.Set("beatClock", vyr::ShaderSafe(f.memoryBeatClock));
+    pre.Set("beatClock", vyr::ShaderSafe(f.plan.memoryBeatClock));
     pre.Set("preTexel", 1.0f / float(w), 1.0f / float(h));
     if (motionParams) pass.Texture(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
     pass.Texture(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());

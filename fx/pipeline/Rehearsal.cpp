@@ -202,5 +202,6 @@ void FXBase::ForgetFrames() {
     carry_ = vyr::FrameCarry();
     timeline_ = vyr::TimelineCarry();
     physIndex_ = 0;
-    last_ = Frame();
+    plan_ = vyr::FramePlan();
+    lastStabRan_ = false;
 }

@@ -12,17 +12,17 @@ void FXBase::RunStabilisation(Frame& f) {
         carry_.stab.Restart();
         carry_.history.Restart();
     }
-    if (f.reveal && !carry_.historyRanLastFrame) carry_.history.Restart();
+    if (f.plan.reveal && !carry_.historyRanLastFrame) carry_.history.Restart();
     carry_.stabRanLastFrame = true;
-    carry_.historyRanLastFrame = f.reveal;
+    carry_.historyRanLastFrame = f.plan.reveal;
 
     {
         // At the input's own size every read falls on a texel centre.
-        const bool sameSize = stabWidth_ == int(f.input->HardwareWidth) && stabHeight_ == int(f.input->HardwareHeight);
+        const bool sameSize = stabWidth_ == int(f.plan.input->HardwareWidth) && stabHeight_ == int(f.plan.input->HardwareHeight);
         vyr::gl::Shader& program =
             Program(sameSize ? vyr::ProgramId::kStabiliseSameSize : vyr::ProgramId::kStabilise);
         auto pass = Pass(stabPair_.Other(), program, f);
-        pass.Texture(0, "inputTexture", f.input->Handle);
+        pass.Texture(0, "inputTexture", f.plan.input->Handle);
         // The first pass of a pair of a new size has no history yet: the
         // target bound for it still has the previous size (the plan makes it
         // anew in the next frame) and is not read; transparent, as a cleared
@@ -31,7 +31,7 @@ void FXBase::RunStabilisation(Frame& f) {
         const bool history = prev.Width() == stabWidth_ && prev.Height() == stabHeight_;
         pass.Texture(1, "prevTex", prev.Texture());
         program.Set("history", history ? 1.0f : 0.0f);
-        program.Set("amin", f.amin);
+        program.Set("amin", f.plan.amin);
         program.Set("warm", carry_.stab.Warm());
         pass.Draw();
     }
@@ -40,5 +40,5 @@ void FXBase::RunStabilisation(Frame& f) {
     f.stageInput = stabPair_.Newest().Texture();
     f.stabRan = true;
 
-    if (f.reveal) RunMotionHistory(f);
+    if (f.plan.reveal) RunMotionHistory(f);
 }

@@ -22,7 +22,7 @@
 void FXBase::RunStageCopy(Frame& f) {
     {
         auto pass = Pass(stageCopy_, Program(vyr::ProgramId::kStageCopy), f);
-        pass.Texture(0, "inputTexture", f.input->Handle);
+        pass.Texture(0, "inputTexture", f.plan.input->Handle);
         pass.Draw();
     }
     f.stageInput = stageCopy_.Texture();

@@ -10,7 +10,7 @@
 #include "plugin/ParamUniforms.h"
 
 void FXBase::RunStatePasses(Frame& f) {
-    const int vw = f.viewportWidth, vh = f.viewportHeight;
+    const int vw = f.plan.viewportWidth, vh = f.plan.viewportHeight;
     int w, h;
     vyr::EchoOrStateSize(vw, vh, stateScale, w, h);
     bool fresh = false;
@@ -32,7 +32,7 @@ void FXBase::RunStatePasses(Frame& f) {
         if (stateWidth_ > 0) {
             statePair_.t[0].ClearToTransparent();
             statePair_.t[1].ClearToTransparent();
-            glBindFramebuffer(GL_FRAMEBUFFER, f.hostFbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, f.plan.hostFbo);
         }
     } else {
         carry_.stateDt = std::clamp(float(elapsed), 1.0f / 240.0f, 1.0f / 15.0f);
@@ -49,10 +49,10 @@ void FXBase::RunStatePasses(Frame& f) {
             SendParams(state);
             state.Set("resolution", float(vw), float(vh));
             pass.Texture(vyr::kInputUnit, "inputTexture", f.stageInput);
-            state.Set("maxUV", f.maxU, f.maxV);
+            state.Set("maxUV", f.plan.maxU, f.plan.maxV);
             pass.Texture(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
             state.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-            state.Set("beatClock", vyr::ShaderSafe(f.memoryBeatClock));
+            state.Set("beatClock", vyr::ShaderSafe(f.plan.memoryBeatClock));
             pass.Texture(vyr::kStateUnit, "stateTex", statePair_.Newest().Texture());
             state.Set("stateTexel", 1.0f / float(w), 1.0f / float(h));
             state.Set("stateDt", carry_.stateDt);

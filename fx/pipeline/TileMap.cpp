@@ -139,9 +139,9 @@ void FXBase::RunTileMap(Frame& f) {
         pass.Texture(0, "cellTex", tileCells_.Texture());
         pass.Texture(1, "fieldTex", fieldPair_.Newest().Texture());
         pass.Texture(2, "fieldMax", tileFieldMax_.Texture());
-        reach.Set("inputSize", float(f.stageWidth), float(f.stageHeight));
-        reach.Set("maxUV", f.maxU, f.maxV);
-        reach.Set("renderSize", float(f.renderWidth), float(f.renderHeight));
+        reach.Set("inputSize", float(f.plan.stageWidth), float(f.plan.stageHeight));
+        reach.Set("maxUV", f.plan.maxU, f.plan.maxV);
+        reach.Set("renderSize", float(f.plan.renderWidth), float(f.plan.renderHeight));
         const TileReach& r = tileReach_;
         reach.Set("effectBox", r.effect[0], r.effect[1], r.effect[2], r.effect[3]);
         reach.Set("effectLevel", r.effectLevel);
@@ -150,7 +150,7 @@ void FXBase::RunTileMap(Frame& f) {
         reach.Set("tileSize", float(vyr::kTileSize));
         // Only a frame that splits the look needs its tiles marked.
         const float noRim[2] = {1.0f, 0.0f};
-        const float* rim = f.rimSplit ? r.rimLevels : noRim;
+        const float* rim = f.plan.rimSplit ? r.rimLevels : noRim;
         reach.Set("rimLevels", rim[0], rim[1]);
         pass.Draw();
     }
@@ -162,11 +162,11 @@ void FXBase::MarkDrawnTiles(Frame& f) {
     // the nearest depth, in front of a full-screen quad's, which the main
     // program without the tube meets with the equal test where the tube
     // cannot reach, and the main program behind the marks where it can.
-    if (!f.rimSplit) {
+    if (!f.plan.rimSplit) {
         MarkSpans(f);
         return;
     }
-    // (With Studio 3D split, tiles are skipped: f.tiles.)
+    // (With Studio 3D split, tiles are skipped: f.plan.tiles.)
     vyr::gl::Shader& depth = Program(vyr::ProgramId::kRimDepth);
     glUseProgram(depth.GetGLID());
     depth.SetSampler("tileMap", 0);
@@ -186,7 +186,7 @@ void FXBase::MarkSpans(const Frame& f, vyr::gl::Shader* program) {
     glUseProgram(depth.GetGLID());
     // Without tiles skipped, over the whole target: every row's span is all
     // of it.
-    DrawTileSpans(depth, f.renderWidth, f.renderHeight, 0.0f, 0.0f, !f.tiles);
+    DrawTileSpans(depth, f.plan.renderWidth, f.plan.renderHeight, 0.0f, 0.0f, !f.plan.tiles);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     hostState_.UseDepthEqual();
 }
@@ -208,13 +208,13 @@ void FXBase::ClearHostViewport(const Frame& f) {
     // one), without touching the clear colour the host may rely on.
     static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GLint box[4] = {0, 0, 0, 0};
-    if (!f.options.clipped) {
+    if (!f.plan.options.clipped) {
         glGetIntegerv(GL_SCISSOR_BOX, box);
-        glScissor(f.hostViewport[0], f.hostViewport[1], f.hostViewport[2], f.hostViewport[3]);
+        glScissor(f.plan.hostViewport[0], f.plan.hostViewport[1], f.plan.hostViewport[2], f.plan.hostViewport[3]);
         glEnable(GL_SCISSOR_TEST);
     }
     glClearBufferfv(GL_COLOR, 0, kTransparent);
-    if (!f.options.clipped) {
+    if (!f.plan.options.clipped) {
         glDisable(GL_SCISSOR_TEST);
         glScissor(box[0], box[1], box[2], box[3]);
     }

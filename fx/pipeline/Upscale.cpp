@@ -10,19 +10,19 @@ void FXBase::RunUpscale(Frame& f) {
     // something are drawn, each grown by two reduced-size texels (a filtered
     // read reaches one texel out), and the rest is cleared: there every read
     // meets only the transparent black of skipped tiles.
-    if (f.spans) ClearHostViewport(f);
-    vyr::gl::Shader& program = Program(f.spans ? vyr::ProgramId::kUpscaleSpans : vyr::ProgramId::kUpscale);
+    if (f.plan.spans) ClearHostViewport(f);
+    vyr::gl::Shader& program = Program(f.plan.spans ? vyr::ProgramId::kUpscaleSpans : vyr::ProgramId::kUpscale);
     glUseProgram(program.GetGLID());
     vyr::gl::BindTexture(0, lowResSlot_.Target()->Texture());
     program.SetSampler("src", 0);
     float window[4];
     lowResSlot_.Target()->Window(window);
     program.Set("fxWindow", window[0], window[1], window[2], window[3]);
-    program.Set("fxOutput", float(f.hostViewport[0]), float(f.hostViewport[1]), float(f.hostViewport[2]),
-                float(f.hostViewport[3]));
-    if (f.spans)
-        DrawTileSpans(program, f.renderWidth, f.renderHeight, 2.0f / float(f.renderWidth),
-                      2.0f / float(f.renderHeight));
+    program.Set("fxOutput", float(f.plan.hostViewport[0]), float(f.plan.hostViewport[1]), float(f.plan.hostViewport[2]),
+                float(f.plan.hostViewport[3]));
+    if (f.plan.spans)
+        DrawTileSpans(program, f.plan.renderWidth, f.plan.renderHeight, 2.0f / float(f.plan.renderWidth),
+                      2.0f / float(f.plan.renderHeight));
     else
         Quad().Draw();
     vyr::gl::UnbindTexture(0);
