@@ -12,11 +12,11 @@ void FXBase::RunDebris(Frame& f) {
     d.physField = phys_[physIndex_].Texture();
     d.motionField = motionParams ? motionPair_.Newest().Texture() : 0;
     d.dt = f.plan.step;
-    d.amount = ParamValue("Debris", 0.0f);
+    d.amount = f.plan.debrisAmount;
     d.inertia = f.plan.inertia;
-    d.collide = ParamValue("Collide", 1.0f);
-    d.ground = ParamValue("Ground", 1.0f);
-    d.material = vyr::RoundToInt(ParamValue("Material", 0.0f));
+    d.collide = f.plan.collide;
+    d.ground = f.plan.ground;
+    d.material = f.plan.material;
     d.defaultMaterial = defaultMaterial;
     d.hostState = &hostState_;  // its final draw lands under the host's blending
     debris_.Step(d, Quad());

@@ -26,15 +26,14 @@ void FXBase::RunEchoCapture(Frame& f) {
         fresh = true;
     }
 
-    const double now = GetHostTime();
+    const double now = f.plan.hostTime;
     // After a pause (or a jump back) the history is refilled with the current
     // frame; so is it when the host sends no usable time, which is not kept
     // as the last capture (a NaN there would never let a capture come due).
     const bool timeValid = std::isfinite(now);
     const double last = carry_.lastCapture;
     const bool forced = fresh || !timeValid || last < 0.0 || now < last || now - last > 1.5;
-    const auto delay = GetParam("Delay");
-    const float interval = delay ? std::max(0.02f, delay->GetValue()) : echoInterval;
+    const float interval = f.plan.echoInterval;
     if (echoWidth_ <= 0 || !(forced || now - last >= double(interval))) return;
 
     vyr::gl::Shader& copy = Program(vyr::ProgramId::kEchoCopy);

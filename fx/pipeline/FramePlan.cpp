@@ -25,7 +25,7 @@ bool FXBase::DepthMarksReady() const {
 
 bool FXBase::LeanFrame(const vyr::FramePlan& p) const {
     if (neverLean_ || !FeatureReady(vyr::Feature::kLean)) return false;
-    if (GetParam("Studio_3D") && ParamValue("Studio_3D", 0.0f) > 0.001f) return false;
+    if (p.studio > 0.001f) return false;
     for (const LeanCondition& c : leanConditions_)
         if (ParamValue(c.param.c_str(), 0.0f) > c.threshold) return false;
     return true;
@@ -98,6 +98,12 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.lumaKey = ParamValue("Luma_Key", 0.12f);
     p.edgeSmooth = ParamValue("Edge_Smooth", 0.8f);
     p.inertia = ParamValue("Inertia", 1.0f);
+    p.studio = ParamValue("Studio_3D", 0.0f);
+    p.debrisAmount = ParamValue("Debris", 0.0f);
+    p.collide = ParamValue("Collide", 1.0f);
+    p.ground = ParamValue("Ground", 1.0f);
+    p.material = vyr::RoundToInt(ParamValue("Material", 0.0f));
+    p.echoInterval = GetParam("Delay") ? std::max(0.02f, ParamValue("Delay", 0.0f)) : echoInterval;
     p.motionSens = std::clamp(ParamValue("Motion_Sens", vyr::kMotionSensDefault), 0.0f, 1.0f);
     p.motionDecay = ParamValue("Motion_Decay", vyr::kMotionDecayDefault);
     p.amin = vyr::SmoothingRate(p.edgeSmooth, p.fieldStep);
@@ -109,6 +115,11 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.stabilise = (p.person && p.edgeSmooth > 0.001f) || p.reveal;
     if (p.stabilise && !PrepareStabilisationTargets(p)) p.stabilise = false;  // tried again next frame
     if (p.reveal && (!p.stabilise || !PrepareRevealTargets())) p.reveal = false;
+    if (p.stabilise) {
+        p.stabSameSize = stabWidth_ == int(p.input->HardwareWidth) && stabHeight_ == int(p.input->HardwareHeight);
+        const vyr::gl::RenderTarget& prev = stabPair_.Newest();
+        p.stabHistory = prev.Width() == stabWidth_ && prev.Height() == stabHeight_;
+    }
     p.revealSitsOut = revealAsked && !p.reveal;
     {
         GLint size[2] = {0, 0};
@@ -141,10 +152,11 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     // Where the main pass draws, and whether it skips empty tiles there.
     const bool tilesPossible = TilesPossible(p);
     p.destination = ChooseDestination(p, tilesPossible);
-    const vyr::gl::RenderTarget* offscreen = p.destination == vyr::MainDestination::kDebris   ? debris_.Capture()
-                                             : p.destination == vyr::MainDestination::kLowRes ? lowResSlot_.Target()
-                                             : p.destination == vyr::MainDestination::kFullSize ? fullSlot_.Target()
-                                                                                                 : nullptr;
+    p.mainTarget = p.destination == vyr::MainDestination::kDebris     ? debris_.Capture()
+                   : p.destination == vyr::MainDestination::kLowRes   ? lowResSlot_.Target()
+                   : p.destination == vyr::MainDestination::kFullSize ? fullSlot_.Target()
+                                                                      : nullptr;
+    const vyr::gl::RenderTarget* offscreen = p.mainTarget;
     // Tiles are skipped only where the depth test can turn them away.
     p.depthMarks = offscreen && offscreen->HasDepth() && DepthMarksReady();
     p.tiles = tilesPossible && p.depthMarks;
@@ -267,8 +279,7 @@ bool FXBase::PrepareRevealTargets() {
 
 vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPossible) {
     lowResWidth_ = lowResHeight_ = 0;
-    const int material = vyr::RoundToInt(ParamValue("Material", 0.0f));
-    if (material != 0 && ParamValue("Debris", 0.0f) > 0.001f) {
+    if (p.material != 0 && p.debrisAmount > 0.001f) {
         // Not drawn while its programs are not ready.
         if (FeatureReady(vyr::Feature::kDebris) && debris_.Prepare(p.renderWidth, p.renderHeight))
             return vyr::MainDestination::kDebris;

@@ -16,6 +16,10 @@
 
 namespace vyr {
 
+namespace gl {
+class RenderTarget;
+}
+
 // How a frame is drawn, for the frames an instance draws for itself (the
 // rehearsal at instantiation); a host's frames take the defaults.
 struct FrameOptions {
@@ -72,9 +76,18 @@ struct FramePlan {
     float motionSens = 0.6f, motionDecay = 0.92f;  // the framework's motion, where the effect has it
     float amin = 1.0f;  // the edge smoothing's rate this frame (Edge_Smooth over fieldStep)
     bool person = true;  // "Scope" is "Person"
+    float studio = 0.0f;  // Studio_3D (0 where the effect has no such parameter)
+    // Debris: its amount, collisions, the ground, and the material (0: none).
+    float debrisAmount = 0.0f, collide = 1.0f, ground = 1.0f;
+    int material = 0;
+    float echoInterval = 0.1f;  // seconds between the echo history's captures
 
     // Features and paths.
     bool stabilise = false;    // the stabilisation runs; its output is the stage input
+    // The stabilisation reads the host's texture at its own size (every read
+    // on a texel centre), and has a history of its size (the first pass of a
+    // pair of a new size has none).
+    bool stabSameSize = false, stabHistory = false;
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
     // No stabilisation runs and the host's texture is not RGBA8, or has a
     // side of a power of two texels: the stage input is an RGBA8 copy of it
@@ -92,6 +105,7 @@ struct FramePlan {
     bool revealSitsOut = false;  // asked for, but its program or targets are not ready: drawn as if off
     bool lean = false;         // the main pass draws with a lean program (the one with the reveal while it runs)
     MainDestination destination = MainDestination::kHost;
+    const gl::RenderTarget* mainTarget = nullptr;  // the destination's target (none: the host's framebuffer)
     // The main pass draws under the depth test, into a target with a depth
     // buffer (the full-size target, the reduced one or the debris capture),
     // marked over the spans of tiles that can show something where tiles

@@ -13,12 +13,7 @@ void FXBase::RunMainPass(Frame& f) {
     if (f.plan.tiles) RunTileMap(f);
     RestoreHostViewport(f);
 
-    const vyr::gl::RenderTarget* offscreenTarget = f.plan.destination == vyr::MainDestination::kDebris ? debris_.Capture()
-                                                   : f.plan.destination == vyr::MainDestination::kLowRes
-                                                       ? lowResSlot_.Target()
-                                                   : f.plan.destination == vyr::MainDestination::kFullSize
-                                                       ? fullSlot_.Target()
-                                                       : nullptr;
+    const vyr::gl::RenderTarget* offscreenTarget = f.plan.mainTarget;
     const bool offscreen = offscreenTarget != nullptr;
     if (offscreen) {
         // Cleared to transparent, but not where every texel the pass leaves

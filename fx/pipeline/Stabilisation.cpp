@@ -18,19 +18,16 @@ void FXBase::RunStabilisation(Frame& f) {
 
     {
         // At the input's own size every read falls on a texel centre.
-        const bool sameSize = stabWidth_ == int(f.plan.input->HardwareWidth) && stabHeight_ == int(f.plan.input->HardwareHeight);
         vyr::gl::Shader& program =
-            Program(sameSize ? vyr::ProgramId::kStabiliseSameSize : vyr::ProgramId::kStabilise);
+            Program(f.plan.stabSameSize ? vyr::ProgramId::kStabiliseSameSize : vyr::ProgramId::kStabilise);
         auto pass = Pass(stabPair_.Other(), program, f);
         pass.Texture(0, "inputTexture", f.plan.input->Handle);
         // The first pass of a pair of a new size has no history yet: the
         // target bound for it still has the previous size (the plan makes it
         // anew in the next frame) and is not read; transparent, as a cleared
         // target would give.
-        const vyr::gl::RenderTarget& prev = stabPair_.Newest();
-        const bool history = prev.Width() == stabWidth_ && prev.Height() == stabHeight_;
-        pass.Texture(1, "prevTex", prev.Texture());
-        program.Set("history", history ? 1.0f : 0.0f);
+        pass.Texture(1, "prevTex", stabPair_.Newest().Texture());
+        program.Set("history", f.plan.stabHistory ? 1.0f : 0.0f);
         program.Set("amin", f.plan.amin);
         program.Set("warm", carry_.stab.Warm());
         pass.Draw();

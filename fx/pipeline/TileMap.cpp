@@ -95,7 +95,7 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     // and the relief within two field texels (the rim's tint, further
     // inside, only matters where the rim is drawn, on a high field).
     // Without it the looks' box stays empty (lowest above highest).
-    const float studio = p.lean ? 0.0f : ParamValue("Studio_3D", 0.0f);
+    const float studio = p.lean ? 0.0f : p.studio;
     if (studio > 0.001f) {
         // Up to Studio_3D 1 the rim tube cannot reach an empty field.
         if (studio > 1.0f) return false;
