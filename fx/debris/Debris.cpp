@@ -342,7 +342,7 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     if (tilesUsed_) RunTilesPass(frame, m, aspect, quad);
 
     // Effect and pieces into the host's framebuffer; blending is the host's.
-    if (frame.hostState) frame.hostState->UseHostBlending();
+    if (frame.hostState) frame.hostState->Use(DrawMode::kHostBlend);
     {
         gl::Shader& renderProgram = RenderProgramFor(m.mShape);
         PassScope pass(frame.hostFbo, vp[2], vp[3], renderProgram, quad, frame.hostFbo);

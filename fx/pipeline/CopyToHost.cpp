@@ -6,7 +6,7 @@
 
 void FXBase::RunCopyToHost(Frame& f) {
     RestoreHostViewport(f);
-    hostState_.UseHostBlending();
+    hostState_.Use(vyr::DrawMode::kHostBlend);
     // Where the host does not blend, only the spans that can show something
     // are copied and the rest is cleared to the transparent black the
     // skipped tiles hold: the same pixels, without copying the empty ones.

@@ -117,6 +117,7 @@ void HostGlState::Capture(unsigned units) {
 }
 
 void HostGlState::UseOwnState() {
+    mode_ = DrawMode::kOwn;
     for (int unit = 0; unit < kUnits; ++unit) {
         if (inputUnits_ & (1u << unit))
             glBindSampler(GLuint(unit), inputSampler_);
@@ -134,32 +135,51 @@ void HostGlState::UseOwnState() {
     }
 }
 
-void HostGlState::UseHostBlending() {
-    if (enabled_[kBlend]) glEnable(GL_BLEND);
-}
+namespace {
 
-void HostGlState::UseDepthWrite() {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
-    glDepthMask(GL_TRUE);
-}
+struct ModeRow {
+    DrawMode mode;
+    bool depthTest;
+    GLenum depthFunc;  // with the test on
+    GLboolean depthWrite;
+    GLboolean colourWrite;
+    bool hostBlend;  // the host's blending, where it had it on
+};
+// In the order of DrawMode. Without the depth test the host's depth function
+// and write mask stand (the test off, neither reaches a draw).
+constexpr ModeRow kModes[] = {
+    {DrawMode::kOwn, false, GL_LESS, GL_TRUE, GL_TRUE, false},
+    {DrawMode::kDepthMarks, true, GL_ALWAYS, GL_TRUE, GL_FALSE, false},
+    {DrawMode::kOnMarks, true, GL_EQUAL, GL_FALSE, GL_TRUE, false},
+    {DrawMode::kBehindMarks, true, GL_GREATER, GL_FALSE, GL_TRUE, false},
+    {DrawMode::kHostBlend, false, GL_LESS, GL_TRUE, GL_TRUE, true},
+};
 
-void HostGlState::UseDepthEqual() {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_EQUAL);
-    glDepthMask(GL_FALSE);
+constexpr bool InModeOrder() {
+    for (int i = 0; i < int(sizeof kModes / sizeof kModes[0]); ++i)
+        if (int(kModes[i].mode) != i) return false;
+    return true;
 }
+static_assert(InModeOrder(), "one row per mode, in the order of DrawMode");
 
-void HostGlState::UseDepthBehind() {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_GREATER);
-    glDepthMask(GL_FALSE);
-}
+const ModeRow& RowOf(DrawMode mode) { return kModes[int(mode)]; }
 
-void HostGlState::EndDepth() {
-    glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GLenum(depthFunc_));
-    glDepthMask(depthMask_);
+}  // namespace
+
+void HostGlState::Use(DrawMode mode) {
+    const ModeRow& to = RowOf(mode);
+    const ModeRow& from = RowOf(mode_);
+    if (to.depthTest != from.depthTest) SetCap(GL_DEPTH_TEST, to.depthTest ? GL_TRUE : GL_FALSE);
+    if (to.depthTest) {
+        glDepthFunc(to.depthFunc);
+        glDepthMask(to.depthWrite);
+    } else if (from.depthTest) {
+        glDepthFunc(GLenum(depthFunc_));
+        glDepthMask(depthMask_);
+    }
+    if (to.colourWrite != from.colourWrite) glColorMask(to.colourWrite, to.colourWrite, to.colourWrite, to.colourWrite);
+    if (to.hostBlend != from.hostBlend && enabled_[kBlend]) SetCap(GL_BLEND, to.hostBlend ? GL_TRUE : GL_FALSE);
+    mode_ = mode;
 }
 
 void HostGlState::Restore() {

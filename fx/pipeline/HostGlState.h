@@ -20,6 +20,19 @@
 
 namespace vyr {
 
+// The fixed-function states the plugin draws under, each declared once (the
+// table in HostGlState.cpp). With a draw's program, targets and textures,
+// these are what a driver compiles the program's machine code for: a pass
+// names the mode it draws under and the state between draws is set in one
+// place, here.
+enum class DrawMode {
+    kOwn,          // the plugin's own passes: no depth test, no blending, every colour channel written
+    kDepthMarks,   // depth only: every fragment writes its depth (test always passes), no colour
+    kOnMarks,      // colour where the marks lie at a full-screen quad's depth (equal), depth kept
+    kBehindMarks,  // colour where the marks are nearer (the quad's depth greater), depth kept
+    kHostBlend,    // into the host's framebuffer under its own blending (the effect lands as it decides)
+};
+
 class HostGlState {
 public:
     // Units whose sampler objects are cleared while the plugin samples its
@@ -52,23 +65,13 @@ public:
     // first draw buffer), found where it draws 8-bit colour as above; type
     // GL_NONE otherwise.
     const gl::ColourAttachment& DrawColour() const { return drawColour_; }
-    // The depth test as the plugin's depth-culled passes use it: marking
-    // (every fragment writes its depth), drawing where the marks lie at a
-    // full-screen quad's depth (equal) or nearer (behind them: the quad's
-    // depth greater), and back to the host's function and write mask (the
-    // test itself stays off).
-    void UseDepthWrite();
-    void UseDepthEqual();
-    void UseDepthBehind();
-    void EndDepth();
     // Blending, scissor, depth, stencil and culling off, every colour channel
     // writable, sRGB writes off, no sampler objects but the input sampler on
     // its units: for the plugin's targets.
     void UseOwnState();
-    // The host's blending back for the final draw into its framebuffer; the
-    // rest stays clean so the effect is drawn whole and read with its own
-    // filtering.
-    void UseHostBlending();
+    // The fixed-function state of the mode (DrawMode), applied where it
+    // differs from the current one.
+    void Use(DrawMode mode);
     // Everything as it was found, sampler objects and both framebuffer
     // bindings included.
     void Restore();
@@ -102,6 +105,7 @@ private:
     GLuint inputSampler_ = 0;
     unsigned inputUnits_ = 0;
     bool hostClean_ = true;  // the host's state already equals the clean one
+    DrawMode mode_ = DrawMode::kOwn;
 };
 
 }  // namespace vyr

@@ -37,7 +37,7 @@ void FXBase::RunMainPass(Frame& f) {
         if (f.plan.depthMarks) {
             // The marks over every tile write every texel's depth: no clear.
             static const GLfloat kFar = 1.0f;
-            glDepthMask(GL_TRUE);
+            hostState_.Use(vyr::DrawMode::kDepthMarks);  // the clear too writes depth only
             if (f.plan.tiles) glClearBufferfv(GL_DEPTH, 0, &kFar);
             MarkDrawnTiles(f);
         }
@@ -91,7 +91,7 @@ void FXBase::RunMainPass(Frame& f) {
 
     // Drawn straight into the host's framebuffer, the effect lands under the
     // host's own blending.
-    if (!offscreen) hostState_.UseHostBlending();
+    if (!offscreen) hostState_.Use(vyr::DrawMode::kHostBlend);
     if (f.plan.rimSplit) {
         // The tiles the rim tube cannot reach (at the spans' depth), with the
         // variant without it, which gets the frame's parameters here; then
@@ -101,11 +101,11 @@ void FXBase::RunMainPass(Frame& f) {
         SendDefaultUniforms(noRim);
         SendParams(noRim);
         draw(noRim);
-        hostState_.UseDepthBehind();
+        hostState_.Use(vyr::DrawMode::kBehindMarks);
     }
     // The program the plan chose and the shell sent this frame's uniforms to.
     draw(FrameProgram());
-    if (f.plan.depthMarks) hostState_.EndDepth();
+    if (f.plan.depthMarks) hostState_.Use(vyr::DrawMode::kOwn);
 
     vyr::gl::UnbindTextures(bound);
     glUseProgram(0);

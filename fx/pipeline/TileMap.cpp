@@ -180,15 +180,13 @@ void FXBase::MarkSpans(const Frame& f, vyr::gl::Shader* program) {
     // Depth only: the spans get the depth of a full-screen quad (or the one
     // the program gives them); the rest keeps the cleared 1.0 and fails the
     // equality test.
-    hostState_.UseDepthWrite();
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    hostState_.Use(vyr::DrawMode::kDepthMarks);
     vyr::gl::Shader& depth = program ? *program : Program(vyr::ProgramId::kSpanDepth);
     glUseProgram(depth.GetGLID());
     // Without tiles skipped, over the whole target: every row's span is all
     // of it.
     DrawTileSpans(depth, f.plan.renderWidth, f.plan.renderHeight, 0.0f, 0.0f, !f.plan.tiles);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    hostState_.UseDepthEqual();
+    hostState_.Use(vyr::DrawMode::kOnMarks);
 }
 
 void FXBase::DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV,

@@ -5,7 +5,7 @@
 
 void FXBase::RunUpscale(Frame& f) {
     RestoreHostViewport(f);
-    hostState_.UseHostBlending();
+    hostState_.Use(vyr::DrawMode::kHostBlend);
     // Where the host does not blend, only the spans of tiles that can show
     // something are drawn, each grown by two reduced-size texels (a filtered
     // read reaches one texel out), and the rest is cleared: there every read
