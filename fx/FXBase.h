@@ -202,6 +202,11 @@ private:
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
     bool PrepareRevealTargets();
     bool PrepareStageCopy(const vyr::FramePlan& p);
+    // The memory passes' targets (MemoryTargets.cpp); true where the echo
+    // or state targets were made anew.
+    bool PrepareEchoTargets(const vyr::FramePlan& p);
+    bool PrepareStateTargets(const vyr::FramePlan& p);
+    void PreparePreTarget(const vyr::FramePlan& p);
     // The host's input texture's internal format, and its size where asked.
     static GLenum InputTexture(const FFGLTextureStruct& input, GLint size[2]);
     // Whether the frame can skip empty tiles as far as the effect, the looks

@@ -9,23 +9,7 @@
 
 void FXBase::RunEchoCapture(Frame& f) {
     const int n = echoCount;
-    int w, h;
-    vyr::EchoOrStateSize(f.plan.viewportWidth, f.plan.viewportHeight, echoScale, w, h);
-
-    bool fresh = false;
-    if (w != echoWidth_ || h != echoHeight_ || !echoTargets_[0].Exists()) {
-        bool ok = true;
-        for (int i = 0; i < 4; ++i) {
-            if (i < n && ok)
-                ok = echoTargets_[i].Ensure(w, h, GL_RGBA8);
-            else
-                echoTargets_[i].Release();
-        }
-        echoWidth_ = ok ? w : 0;
-        echoHeight_ = ok ? h : 0;
-        fresh = true;
-    }
-
+    const bool fresh = f.plan.echoFresh;
     const double now = f.plan.hostTime;
     // After a pause (or a jump back) the history is refilled with the current
     // frame; so is it when the host sends no usable time, which is not kept

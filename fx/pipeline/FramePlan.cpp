@@ -149,6 +149,11 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
 
     p.lean = LeanFrame(p);
 
+    // The memory passes' targets, for effects that ask for them.
+    if (echoCount > 0) p.echoFresh = PrepareEchoTargets(p);
+    if (usesState) p.stateFresh = PrepareStateTargets(p);
+    if (usesPre) PreparePreTarget(p);
+
     // Where the main pass draws, and whether it skips empty tiles there.
     const bool tilesPossible = TilesPossible(p);
     p.destination = ChooseDestination(p, tilesPossible);

@@ -81,6 +81,9 @@ struct FramePlan {
     float debrisAmount = 0.0f, collide = 1.0f, ground = 1.0f;
     int material = 0;
     float echoInterval = 0.1f;  // seconds between the echo history's captures
+    // The memory passes' targets were made anew this frame: the echo history
+    // is refilled, the state starts empty.
+    bool echoFresh = false, stateFresh = false;
 
     // Features and paths.
     bool stabilise = false;    // the stabilisation runs; its output is the stage input

@@ -7,19 +7,8 @@
 #include "plugin/ParamUniforms.h"
 
 void FXBase::RunPrePass(Frame& f) {
-    int w, h;
-    if (preFixedWidth > 0) {
-        w = preFixedWidth;
-        h = preFixedHeight;
-    } else {
-        vyr::PreSize(f.plan.renderWidth, f.plan.renderHeight, preScale, prePixelBudget, w, h);
-    }
-    if (!preTarget_.Ensure(w, h, preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F)) {
-        preWidth_ = preHeight_ = 0;
-        return;
-    }
-    preWidth_ = w;
-    preHeight_ = h;
+    if (preWidth_ <= 0) return;  // its target could not be made this frame
+    const int w = preWidth_, h = preHeight_;
 
     vyr::gl::Shader& pre = Program(vyr::ProgramId::kPre);
     auto pass = Pass(preTarget_, pre, f);

@@ -11,18 +11,10 @@
 
 void FXBase::RunStatePasses(Frame& f) {
     const int vw = f.plan.viewportWidth, vh = f.plan.viewportHeight;
-    int w, h;
-    vyr::EchoOrStateSize(vw, vh, stateScale, w, h);
-    bool fresh = false;
-    if (w != stateWidth_ || h != stateHeight_ || !statePair_.t[0].Exists()) {
-        const bool ok = statePair_.t[0].Ensure(w, h, GL_RGBA16F) && statePair_.t[1].Ensure(w, h, GL_RGBA16F);
-        if (!ok) statePair_.Release();
-        stateWidth_ = ok ? w : 0;
-        stateHeight_ = ok ? h : 0;
-        fresh = ok;
-    }
+    const int w = stateWidth_, h = stateHeight_;
+    const bool fresh = f.plan.stateFresh;
 
-    const double now = GetHostTime();
+    const double now = f.plan.hostTime;
     const double elapsed = now - carry_.lastStateTime;
     const bool timeValid = std::isfinite(now);
     if (fresh || !timeValid || carry_.lastStateTime < 0.0 || elapsed < 0.0 || elapsed > 1.0) {

@@ -107,6 +107,29 @@ TEST_F(MemoryPasses, EchoCapturesOnItsIntervalNewestFirst) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(v.red[i], 60) << i;
 }
 
+TEST_F(MemoryPasses, EchoesMadeAnewAtANewSizeAreRefilledWithTheCurrentFrame) {
+    EffectSettings s;
+    s.echoCount = 3;
+    ScopedTestPlugin plugin(kEchoProbe, s);
+    InProcessRig rig(8, 2);
+    ASSERT_TRUE(rig.ok());
+    EchoFrame(rig, 0.0, 10);
+    EchoFrame(rig, 0.11, 20);
+    // 64 x 16 gives the echoes 32 x 8 texels where 8 x 2 gave 8 x 8: made
+    // anew, they hold the frame after the resize, though it comes before the
+    // interval is up.
+    vyrhost::HostFramebuffer output(64, 16);
+    rig.host().setTarget(output);
+    ASSERT_EQ(rig.host().resize(rig.instance(), 64, 16), FF_SUCCESS);
+    vyrhost::InputTexture input(64, 16);
+    input.upload(Solid(64, 16, 40, 0, 0, 255));
+    ASSERT_EQ(rig.Frame(input, 0.15), FF_SUCCESS);
+    const vyrhost::Image out = output.read();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out.at(i, 0)[0], 40) << i;
+    EXPECT_EQ(rig.fx().Inspect().echoWidth, 32);
+    rig.host().setTarget(rig.output());
+}
+
 TEST_F(MemoryPasses, HostTimeWithoutAValueRefillsTheEchoesAndCapturingGoesOn) {
     EffectSettings s;
     s.echoCount = 2;

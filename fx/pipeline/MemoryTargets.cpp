@@ -1,0 +1,48 @@
+// The memory passes' targets, made by the plan (for effects that ask for the
+// passes: EnableHistory, EnableState, EnablePre): the echo history's and the
+// state's at a fraction of the announced viewport, the pre pass's at a
+// fraction of the render size or at its fixed size. A target that cannot be
+// had leaves its pass out of the frame (size 0); the echo history and the
+// state start again in a frame whose targets are new.
+#include "fx/FXBase.h"
+#include "fx/pipeline/MemorySizes.h"
+
+bool FXBase::PrepareEchoTargets(const vyr::FramePlan& p) {
+    int w, h;
+    vyr::EchoOrStateSize(p.viewportWidth, p.viewportHeight, echoScale, w, h);
+    if (w == echoWidth_ && h == echoHeight_ && echoTargets_[0].Exists()) return false;
+    bool ok = true;
+    for (int i = 0; i < 4; ++i) {
+        if (i < echoCount && ok)
+            ok = echoTargets_[i].Ensure(w, h, GL_RGBA8);
+        else
+            echoTargets_[i].Release();
+    }
+    echoWidth_ = ok ? w : 0;
+    echoHeight_ = ok ? h : 0;
+    return true;
+}
+
+bool FXBase::PrepareStateTargets(const vyr::FramePlan& p) {
+    int w, h;
+    vyr::EchoOrStateSize(p.viewportWidth, p.viewportHeight, stateScale, w, h);
+    if (w == stateWidth_ && h == stateHeight_ && statePair_.t[0].Exists()) return false;
+    const bool ok = statePair_.t[0].Ensure(w, h, GL_RGBA16F) && statePair_.t[1].Ensure(w, h, GL_RGBA16F);
+    if (!ok) statePair_.Release();
+    stateWidth_ = ok ? w : 0;
+    stateHeight_ = ok ? h : 0;
+    return ok;
+}
+
+void FXBase::PreparePreTarget(const vyr::FramePlan& p) {
+    int w, h;
+    if (preFixedWidth > 0) {
+        w = preFixedWidth;
+        h = preFixedHeight;
+    } else {
+        vyr::PreSize(p.renderWidth, p.renderHeight, preScale, prePixelBudget, w, h);
+    }
+    const bool ok = preTarget_.Ensure(w, h, preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F);
+    preWidth_ = ok ? w : 0;
+    preHeight_ = ok ? h : 0;
+}
