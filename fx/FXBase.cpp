@@ -17,7 +17,6 @@ FXBase::FXBase() {
     fieldMaskSlopes_.SetLabel("vyr field slopes (mask)");
     inertiaTarget_.SetLabel("vyr inertia field");
     physGrad_.SetLabel("vyr physics gradients");
-    stageCopy_.SetLabel("vyr stage copy");
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
     tileFieldMax_.SetLabel("vyr tile field blocks");
@@ -31,7 +30,6 @@ FXBase::FXBase() {
         revealPair_.t[k].SetLabel("vyr motion history");
         statePair_.t[k].SetLabel("vyr state");
     }
-    for (vyr::gl::RenderTarget& t : echoTargets_) t.SetLabel("vyr echo");
 }
 FXBase::~FXBase() = default;
 
@@ -174,13 +172,19 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     timeline_.barCount = f.plan.barCount;
     timeline_.lastBarPhase = f.plan.barPhase;
     timeline_.beatClock = f.plan.beatClock;
-    if (f.plan.newInputKind) PrepareInputKind(f);
+    if (f.plan.newInputKind)
+        inputKinds_.Prepare(PassContextOf(f),
+                            {Program(vyr::ProgramId::kStabiliseSameSize), Program(vyr::ProgramId::kStabilise),
+                             Program(vyr::ProgramId::kStageCopy)},
+                            f.plan.input->Handle, f.plan.inputFormat, f.plan.inputPowerOfTwoSides);
     if (f.plan.stabilise) {
         RunStabilisation(f);
     } else {
         carry_.stabRanLastFrame = false;
         carry_.historyRanLastFrame = false;
-        if (f.plan.stageCopy) RunStageCopy(f);
+        if (f.plan.stageCopy)
+            f.stageInput =
+                stageCopy_.Draw(PassContextOf(f), Program(vyr::ProgramId::kStageCopy), f.plan.input->Handle);
     }
 
     // "fields": mask, motion and body physics at field size.
@@ -194,7 +198,11 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
 
     // "hist", "pre" and "state": memory passes of effects that ask for them.
     group(vyr::diag::kPassHist);
-    if (echoCount > 0) RunEchoCapture(f);
+    if (echoCount > 0) {
+        echo_.Capture(PassContextOf(f), Program(vyr::ProgramId::kEchoCopy), f.stageInput, f.plan.maxU, f.plan.maxV,
+                      f.plan.hostTime, f.plan.echoInterval, f.plan.echoFresh);
+        RestoreHostViewport(f);
+    }
     group(vyr::diag::kPassPre);
     if (usesPre) RunPrePass(f);
     group(vyr::diag::kPassState);
@@ -228,7 +236,7 @@ FXBase::Inspection FXBase::Inspect() {
     i.inertiaField = inertiaTarget_.Texture();
     i.stabField = stabPair_.Newest().Texture();
     i.revealField = revealPair_.Newest().Texture();
-    i.stageCopy = stageCopy_.Texture();
+    i.stageCopy = stageCopy_.Target().Texture();
     i.lowRes = lowResSlot_.Target() ? lowResSlot_.Target()->Texture() : 0;
     i.fieldWidth = fieldWidth_;
     i.fieldHeight = fieldHeight_;
@@ -251,12 +259,12 @@ FXBase::Inspection FXBase::Inspect() {
     i.frameDt = timeline_.frameDt;
     i.beatClock = timeline_.beatClock;
     i.amin = plan_.amin;
-    i.echoWidth = echoWidth_;
-    i.echoHeight = echoHeight_;
-    i.echoWrite = carry_.echoWrite;
+    i.echoWidth = echo_.Width();
+    i.echoHeight = echo_.Height();
+    i.echoWrite = echo_.NextWrite();
     for (int k = 0; k < 4; ++k) {
-        i.echoTextures[k] = echoTargets_[k].Texture();
-        i.captureTimes[k] = carry_.captureTimes[k];
+        i.echoTextures[k] = echo_.Texture(k);
+        i.captureTimes[k] = echo_.CaptureTime(k);
     }
     i.stateWidth = stateWidth_;
     i.stateHeight = stateHeight_;

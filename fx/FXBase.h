@@ -31,6 +31,9 @@
 
 #include "diagnostics/PerfLog.h"
 #include "fx/debris/Debris.h"
+#include "fx/pipeline/EchoHistory.h"
+#include "fx/pipeline/InputKinds.h"
+#include "fx/pipeline/StageCopy.h"
 #include "fx/pipeline/FrameCarry.h"
 #include "fx/pipeline/FramePlan.h"
 #include "fx/pipeline/HostGlState.h"
@@ -201,10 +204,8 @@ private:
     // reveal's, when it runs); false when they cannot be had this frame.
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
     bool PrepareRevealTargets();
-    bool PrepareStageCopy(const vyr::FramePlan& p);
-    // The memory passes' targets (MemoryTargets.cpp); true where the echo
-    // or state targets were made anew.
-    bool PrepareEchoTargets(const vyr::FramePlan& p);
+    // The memory passes' targets (MemoryTargets.cpp); true where the state
+    // targets were made anew.
     bool PrepareStateTargets(const vyr::FramePlan& p);
     void PreparePreTarget(const vyr::FramePlan& p);
     // The host's input texture's internal format, and its size where asked.
@@ -245,8 +246,9 @@ private:
 
     // Passes, each in the file named for it under fx/pipeline/.
     vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
-        return vyr::PassScope(target.Fbo(), target.Width(), target.Height(), program, Quad(), f.plan.hostFbo);
+        return PassContextOf(f).Pass(target, program);
     }
+    vyr::PassContext PassContextOf(const Frame& f) { return vyr::PassContext{Quad(), f.plan.hostFbo}; }
     void RestoreHostViewport(const Frame& f) const;
     float FieldTexelY() const { return 1.0f / float(fieldHeight_); }
     // The host's bar phase as the effect programs' phase uniform has it.
@@ -254,17 +256,12 @@ private:
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
     void ReleaseFieldFramebuffers();  // maskMotion_, physBoth_ and slopesBoth_
     void RunStabilisation(Frame& f);
-    void RunStageCopy(Frame& f);
-    // The host's input kinds (InputKinds.cpp): whether the programs that read
-    // the host's texture were drawn for one, and drawing them for the frame's.
-    bool InputKindMet(GLenum format, int powerOfTwoSides) const;
-    void PrepareInputKind(const Frame& f);
+
     void RunMotionHistory(Frame& f);
     void RunMaskField(Frame& f);
     void RunFieldSlopes(Frame& f);
     void RunBodyPhysics(Frame& f);
     void RunInertiaLowPass(Frame& f);
-    void RunEchoCapture(Frame& f);
     void RunPrePass(Frame& f);
     void RunStatePasses(Frame& f);
     void RunTileMap(Frame& f);
@@ -345,19 +342,15 @@ private:
 
     // The kinds of host input (format, power-of-two sides) the programs that
     // read the host's texture have been drawn for since they were built.
-    struct InputKind {
-        GLenum format;
-        int powerOfTwoSides;
-    };
-    std::vector<InputKind> inputKinds_;
+    vyr::InputKinds inputKinds_;
     bool preparesKinds_ = false;  // the instance rehearsed: it prepares each new kind too
 
     // Stabilisation-size targets.
     vyr::TargetPair stabPair_, revealPair_;
     int stabWidth_ = 0, stabHeight_ = 0;
     // An RGBA8 copy of a host's input in another format, the stage input
-    // while no stabilisation runs (StageCopy.cpp).
-    vyr::gl::RenderTarget stageCopy_;
+    // while no stabilisation runs (StageCopy.h).
+    vyr::StageCopy stageCopy_;
     // A stabilisation pair of a new size is made over two frames (see
     // PrepareStabilisationTargets); true: both in the first.
     bool wholePairs_ = false;
@@ -390,8 +383,7 @@ private:
     TileReach tileReach_;
 
     // Memory passes' targets.
-    vyr::gl::RenderTarget echoTargets_[4];
-    int echoWidth_ = 0, echoHeight_ = 0;
+    vyr::EchoHistory echo_;
     vyr::TargetPair statePair_;
     int stateWidth_ = 0, stateHeight_ = 0;
     vyr::gl::RenderTarget preTarget_;

@@ -5,6 +5,7 @@
 
 #include "fx/FXBase.h"
 #include "fx/pipeline/FrameMath.h"
+#include "fx/pipeline/MemorySizes.h"
 #include "fx/pipeline/TextureUnits.h"
 #include "fx/pipeline/TileGrid.h"
 
@@ -125,18 +126,18 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
         GLint size[2] = {0, 0};
         p.inputFormat = InputTexture(*p.input, size);
         p.inputPowerOfTwoSides = (vyr::gl::IsPowerOfTwo(size[0]) ? 1 : 0) | (vyr::gl::IsPowerOfTwo(size[1]) ? 2 : 0);
-        p.newInputKind = preparesKinds_ && !InputKindMet(p.inputFormat, p.inputPowerOfTwoSides);
+        p.newInputKind = preparesKinds_ && !inputKinds_.Met(p.inputFormat, p.inputPowerOfTwoSides);
         if (!p.stabilise) {
             p.stageWidth = size[0];
             p.stageHeight = size[1];
-            p.stageCopy = (p.inputFormat != GL_RGBA8 || p.inputPowerOfTwoSides != 0) && PrepareStageCopy(p);
+            p.stageCopy = (p.inputFormat != GL_RGBA8 || p.inputPowerOfTwoSides != 0) && stageCopy_.Prepare(p.stageWidth, p.stageHeight);
         }
     }
     // The stage input is a target of the plugin's, allocated a texel longer
     // where a side would be a power of two (Extent): the visible part of
     // it, as later passes select it with maxUV, shrinks by the same ratio.
     {
-        const vyr::gl::RenderTarget* stage = p.stabilise ? &stabPair_.Other() : p.stageCopy ? &stageCopy_ : nullptr;
+        const vyr::gl::RenderTarget* stage = p.stabilise ? &stabPair_.Other() : p.stageCopy ? &stageCopy_.Target() : nullptr;
         if (stage && (stage->AllocatedWidth() != stage->Width() || stage->AllocatedHeight() != stage->Height())) {
             p.maxU = float(double(p.maxU) * stage->Width() / stage->AllocatedWidth());
             p.maxV = float(double(p.maxV) * stage->Height() / stage->AllocatedHeight());
@@ -150,7 +151,11 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.lean = LeanFrame(p);
 
     // The memory passes' targets, for effects that ask for them.
-    if (echoCount > 0) p.echoFresh = PrepareEchoTargets(p);
+    if (echoCount > 0) {
+        int w, h;
+        vyr::EchoOrStateSize(p.viewportWidth, p.viewportHeight, echoScale, w, h);
+        p.echoFresh = echo_.Prepare(w, h, echoCount);
+    }
     if (usesState) p.stateFresh = PrepareStateTargets(p);
     if (usesPre) PreparePreTarget(p);
 
@@ -256,13 +261,6 @@ bool FXBase::BorrowHostColour(const vyr::FramePlan& p) {
     if (neverBorrow_ || !fullSlot_.Target() || !fullSlot_.Target()->HasDepth()) return false;
     if (colour.type == GL_TEXTURE && colour.name == p.input->Handle) return false;
     return hostBorrow_.Attach(colour, fullSlot_.Target()->DepthBuffer());
-}
-
-bool FXBase::PrepareStageCopy(const vyr::FramePlan& p) {
-    // Without it the passes read the host's texture itself: the same picture
-    // but for the 8-bit rounding.
-    if (p.stageWidth <= 0 || p.stageHeight <= 0) return false;
-    return stageCopy_.Ensure(p.stageWidth, p.stageHeight, GL_RGBA8, false, vyr::gl::Extent::kNeverPowerOfTwo);
 }
 
 bool FXBase::PrepareRevealTargets() {

@@ -94,13 +94,13 @@ struct FramePlan {
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
     // No stabilisation runs and the host's texture is not RGBA8, or has a
     // side of a power of two texels: the stage input is an RGBA8 copy of it
-    // (StageCopy.cpp). The stage's size is its texture's allocated size, and
+    // (StageCopy.h). The stage's size is its texture's allocated size, and
     // maxU, maxV select its visible part.
     bool stageCopy = false;
     // The host's input texture: its internal format, and which of its sides
     // are a power of two texels (bit 0 the width, bit 1 the height). A kind
     // of input no frame of the instance has read yet (newInputKind) first
-    // has the programs that read it drawn once each (InputKinds.cpp).
+    // has the programs that read it drawn once each (InputKinds.h).
     GLenum inputFormat = 0;
     int inputPowerOfTwoSides = 0;
     bool newInputKind = false;

@@ -13,21 +13,7 @@ unsigned FXBase::BindMemoryForMain(Frame& f, vyr::gl::Shader& main) {
         main.SetSampler(sampler, int(unit));
         bound |= vyr::Bit(unit);
     };
-    if (echoCount > 0 && echoWidth_ > 0) {
-        static const char* const kNames[4] = {"echoTex0", "echoTex1", "echoTex2", "echoTex3"};
-        const int n = echoCount;
-        const double now = GetHostTime();
-        float age[4];
-        for (int i = 0; i < 4; ++i) {
-            // Newest first; with fewer than four, the higher names repeat the oldest.
-            const int index = ((carry_.echoWrite - 1 - std::min(i, n - 1)) % n + n) % n;
-            bind(vyr::kEchoUnit + unsigned(i), kNames[i], echoTargets_[index].Texture());
-            const double a = now - carry_.captureTimes[index];
-            age[i] = a > 0.0 ? float(a) : 0.0f;
-        }
-        main.Set("echoAge", age[0], age[1], age[2], age[3]);
-        main.Set("echoCount", n);
-    }
+    if (echoCount > 0) bound |= echo_.Bind(main, f.plan.hostTime);
     if (usesState && stateWidth_ > 0) {
         bind(vyr::kStateUnit, "stateTex", statePair_.Newest().Texture());
         main.Set("stateTexel", 1.0f / float(stateWidth_), 1.0f / float(stateHeight_));
@@ -41,10 +27,9 @@ unsigned FXBase::BindMemoryForMain(Frame& f, vyr::gl::Shader& main) {
 }
 
 void FXBase::ReleaseMemoryTargets() {
-    for (auto& t : echoTargets_) t.Release();
+    echo_.Release();
     statePair_.Release();
     preTarget_.Release();
-    echoWidth_ = echoHeight_ = 0;
     stateWidth_ = stateHeight_ = 0;
     preWidth_ = preHeight_ = 0;
 }

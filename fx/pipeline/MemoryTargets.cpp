@@ -1,27 +1,11 @@
 // The memory passes' targets, made by the plan (for effects that ask for the
-// passes: EnableHistory, EnableState, EnablePre): the echo history's and the
-// state's at a fraction of the announced viewport, the pre pass's at a
-// fraction of the render size or at its fixed size. A target that cannot be
-// had leaves its pass out of the frame (size 0); the echo history and the
-// state start again in a frame whose targets are new.
+// passes: EnableState, EnablePre; the echo history makes its own,
+// EchoHistory.h): the state's at a fraction of the announced viewport, the
+// pre pass's at a fraction of the render size or at its fixed size. A target
+// that cannot be had leaves its pass out of the frame (size 0); the state
+// starts again in a frame whose targets are new.
 #include "fx/FXBase.h"
 #include "fx/pipeline/MemorySizes.h"
-
-bool FXBase::PrepareEchoTargets(const vyr::FramePlan& p) {
-    int w, h;
-    vyr::EchoOrStateSize(p.viewportWidth, p.viewportHeight, echoScale, w, h);
-    if (w == echoWidth_ && h == echoHeight_ && echoTargets_[0].Exists()) return false;
-    bool ok = true;
-    for (int i = 0; i < 4; ++i) {
-        if (i < echoCount && ok)
-            ok = echoTargets_[i].Ensure(w, h, GL_RGBA8);
-        else
-            echoTargets_[i].Release();
-    }
-    echoWidth_ = ok ? w : 0;
-    echoHeight_ = ok ? h : 0;
-    return true;
-}
 
 bool FXBase::PrepareStateTargets(const vyr::FramePlan& p) {
     int w, h;

@@ -58,4 +58,14 @@ private:
     unsigned units_ = 0;  // bit per bound unit (units 0..31)
 };
 
+// What a pass draws with beyond its own target and program: the quad, and
+// the host's framebuffer to bind again after it.
+struct PassContext {
+    const gl::ScreenQuad& quad;
+    GLuint hostFbo;
+    PassScope Pass(const gl::RenderTarget& target, gl::Shader& program) const {
+        return PassScope(target.Fbo(), target.Width(), target.Height(), program, quad, hostFbo);
+    }
+};
+
 }  // namespace vyr

@@ -281,7 +281,7 @@ bool FXBase::PollPrograms() {
 void FXBase::FreePrograms() {
     for (vyr::gl::Shader& program : programs_) program.FreeGLResources();
     debris_.Clean();
-    inputKinds_.clear();  // the driver's variants went with the programs
+    inputKinds_.Forget();  // the driver's variants went with the programs
     for (bool& r : featureReady_) r = false;
     programsBuilding_ = false;
 }

@@ -64,7 +64,7 @@ constexpr int kFeatureCount = int(Feature::kCount);
 
 // One frame the rehearsal draws so that the driver compiles what it needs,
 // with the host's texture as RGBA8 (the kinds of host input it prepares
-// besides are met by one frame each: InputKinds.cpp).
+// besides are met by one frame each: InputKinds.h).
 struct Look {
     std::vector<std::pair<const char*, float>> settings;  // on top of the current parameter values
     bool big = false;  // with the big-output passes

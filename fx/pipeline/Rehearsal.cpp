@@ -44,10 +44,10 @@ constexpr int kClip = 8;
 // read by every pass of the looks without stabilisation and drawn with
 // every look, and RGBA16F (16-bit pipelines), which like any format but
 // RGBA8 reaches only the three small programs that read the host's texture
-// (InputKinds.cpp), met by one frame: about 0.13 s on llvmpipe at 640x360.
+// (InputKinds.h), met by one frame: about 0.13 s on llvmpipe at 640x360.
 // The stand-ins have the viewport's size. Any other kind of input (another
 // format, or the other power-of-two class) has those programs drawn for it
-// in the first frame it arrives (InputKinds.cpp).
+// in the first frame it arrives (InputKinds.h).
 const GLenum kInputFormats[] = {GL_RGBA8, GL_RGBA16F};  // RGBA8 first
 constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
 
