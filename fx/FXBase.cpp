@@ -20,7 +20,6 @@ FXBase::FXBase() {
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
     tileFieldMax_.SetLabel("vyr tile field blocks");
-    preTarget_.SetLabel("vyr pre");
     for (int k = 0; k < 2; ++k) {
         fieldPair_.t[k].SetLabel("vyr mask field");
         motionPair_.t[k].SetLabel("vyr motion field");
@@ -28,7 +27,6 @@ FXBase::FXBase() {
         spring_[k].SetLabel("vyr spring");
         stabPair_.t[k].SetLabel("vyr stabilised input");
         revealPair_.t[k].SetLabel("vyr motion history");
-        statePair_.t[k].SetLabel("vyr state");
     }
 }
 FXBase::~FXBase() = default;
@@ -204,9 +202,22 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
         RestoreHostViewport(f);
     }
     group(vyr::diag::kPassPre);
-    if (usesPre) RunPrePass(f);
+    const vyr::SendParameters send = [this](vyr::gl::Shader& program) {
+        SendDefaultUniforms(program);
+        SendParams(program);
+    };
+    if (usesPre) {
+        pre_.Draw(PassContextOf(f), Program(vyr::ProgramId::kPre), send, MemoryReadsOf(f), f.plan.renderWidth,
+                  f.plan.renderHeight);
+        RestoreHostViewport(f);
+    }
     group(vyr::diag::kPassState);
-    if (usesState) RunStatePasses(f);
+    if (usesState) {
+        state_.Step(PassContextOf(f), Program(vyr::ProgramId::kState), send, stateIterations, MemoryReadsOf(f),
+                    usesPre ? &pre_ : nullptr, f.plan.hostTime, f.plan.stateFresh, f.plan.viewportWidth,
+                    f.plan.viewportHeight);
+        RestoreHostViewport(f);
+    }
 
     // "main", "blit" (the upscale, or the copy to the host) and "debris".
     group(vyr::diag::kPassMain);
@@ -266,12 +277,12 @@ FXBase::Inspection FXBase::Inspect() {
         i.echoTextures[k] = echo_.Texture(k);
         i.captureTimes[k] = echo_.CaptureTime(k);
     }
-    i.stateWidth = stateWidth_;
-    i.stateHeight = stateHeight_;
-    i.preWidth = preWidth_;
-    i.preHeight = preHeight_;
-    i.stateTex = statePair_.Newest().Texture();
-    i.preTex = preTarget_.Texture();
-    i.stateDt = carry_.stateDt;
+    i.stateWidth = state_.Width();
+    i.stateHeight = state_.Height();
+    i.preWidth = pre_.Width();
+    i.preHeight = pre_.Height();
+    i.stateTex = state_.Texture();
+    i.preTex = pre_.Texture();
+    i.stateDt = state_.Dt();
     return i;
 }

@@ -33,6 +33,9 @@
 #include "fx/debris/Debris.h"
 #include "fx/pipeline/EchoHistory.h"
 #include "fx/pipeline/InputKinds.h"
+#include "fx/pipeline/MemoryReads.h"
+#include "fx/pipeline/PrePass.h"
+#include "fx/pipeline/StateMemory.h"
 #include "fx/pipeline/StageCopy.h"
 #include "fx/pipeline/FrameCarry.h"
 #include "fx/pipeline/FramePlan.h"
@@ -262,8 +265,8 @@ private:
     void RunFieldSlopes(Frame& f);
     void RunBodyPhysics(Frame& f);
     void RunInertiaLowPass(Frame& f);
-    void RunPrePass(Frame& f);
-    void RunStatePasses(Frame& f);
+    // What the pre and state programs read of the frame (MemoryBindings.cpp).
+    vyr::MemoryReads MemoryReadsOf(const Frame& f);
     void RunTileMap(Frame& f);
     // With the main pass's target bound and cleared: depth on the tiles that
     // can show something, and the depth test set to let only those through.
@@ -384,10 +387,8 @@ private:
 
     // Memory passes' targets.
     vyr::EchoHistory echo_;
-    vyr::TargetPair statePair_;
-    int stateWidth_ = 0, stateHeight_ = 0;
-    vyr::gl::RenderTarget preTarget_;
-    int preWidth_ = 0, preHeight_ = 0;
+    vyr::StateMemory state_;
+    vyr::PrePass pre_;
 
     // Output.
     vyr::Debris debris_;

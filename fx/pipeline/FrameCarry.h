@@ -22,10 +22,7 @@ struct FrameCarry {
     WarmUp field, motion, physics, stab, history;
     // Whether the stabilisation and the motion history ran in the last frame.
     bool stabRanLastFrame = false, historyRanLastFrame = false;
-    // The state passes of effects that ask for them (the echo history
-    // carries its own: EchoHistory.h).
-    double lastStateTime = -1.0;         // host time of the last state update, -1 for none
-    float stateDt = 1.0f / 60.0f;        // the step of the last state update
+    // (The memory passes carry their own: EchoHistory.h, StateMemory.h.)
 };
 
 struct TimelineCarry {

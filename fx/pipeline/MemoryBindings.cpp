@@ -14,22 +14,34 @@ unsigned FXBase::BindMemoryForMain(Frame& f, vyr::gl::Shader& main) {
         bound |= vyr::Bit(unit);
     };
     if (echoCount > 0) bound |= echo_.Bind(main, f.plan.hostTime);
-    if (usesState && stateWidth_ > 0) {
-        bind(vyr::kStateUnit, "stateTex", statePair_.Newest().Texture());
-        main.Set("stateTexel", 1.0f / float(stateWidth_), 1.0f / float(stateHeight_));
-        main.Set("stateDt", carry_.stateDt);
+    if (usesState && state_.Width() > 0) {
+        bind(vyr::kStateUnit, "stateTex", state_.Texture());
+        main.Set("stateTexel", 1.0f / float(state_.Width()), 1.0f / float(state_.Height()));
+        main.Set("stateDt", state_.Dt());
     }
-    if (usesPre && preWidth_ > 0) {
-        bind(vyr::kPreUnit, "preTex", preTarget_.Texture());
-        main.Set("preTexel", 1.0f / float(preWidth_), 1.0f / float(preHeight_));
+    if (usesPre && pre_.Width() > 0) {
+        bind(vyr::kPreUnit, "preTex", pre_.Texture());
+        main.Set("preTexel", 1.0f / float(pre_.Width()), 1.0f / float(pre_.Height()));
     }
     return bound;
 }
 
+vyr::MemoryReads FXBase::MemoryReadsOf(const Frame& f) {
+    vyr::MemoryReads r;
+    r.stageInput = f.stageInput;
+    r.maskField = fieldPair_.Newest().Texture();
+    r.motionField = motionParams ? motionPair_.Newest().Texture() : 0;
+    r.physField = phys_[physIndex_].Texture();
+    r.maxU = f.plan.maxU;
+    r.maxV = f.plan.maxV;
+    r.fieldTexel[0] = 1.0f / float(fieldWidth_);
+    r.fieldTexel[1] = FieldTexelY();
+    r.beatClock = f.plan.memoryBeatClock;
+    return r;
+}
+
 void FXBase::ReleaseMemoryTargets() {
     echo_.Release();
-    statePair_.Release();
-    preTarget_.Release();
-    stateWidth_ = stateHeight_ = 0;
-    preWidth_ = preHeight_ = 0;
+    state_.Release();
+    pre_.Release();
 }

@@ -1,29 +1,27 @@
-// The pre pass, for effects that ask for it (EnablePre): the smooth, costly
-// part of the effect drawn once per frame at a smaller size, for the main
-// pass to read.
-#include "fx/FXBase.h"
-#include "fx/pipeline/MemorySizes.h"
-#include "fx/pipeline/TextureUnits.h"
-#include "plugin/ParamUniforms.h"
+#include "fx/pipeline/PrePass.h"
 
-void FXBase::RunPrePass(Frame& f) {
-    if (preWidth_ <= 0) return;  // its target could not be made this frame
-    const int w = preWidth_, h = preHeight_;
+namespace vyr {
 
-    vyr::gl::Shader& pre = Program(vyr::ProgramId::kPre);
-    auto pass = Pass(preTarget_, pre, f);
-    SendDefaultUniforms(pre);
-    SendParams(pre);
-    pre.Set("resolution", float(f.plan.renderWidth), float(f.plan.renderHeight));
-    pass.Texture(vyr::kInputUnit, "inputTexture", f.stageInput);
-    pre.Set("maxUV", f.plan.maxU, f.plan.maxV);
-    pass.Texture(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
-    pre.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-    // Read, not advanced: the main pass counts bars.
-    pre.Set("beatClock", vyr::ShaderSafe(f.plan.memoryBeatClock));
-    pre.Set("preTexel", 1.0f / float(w), 1.0f / float(h));
-    if (motionParams) pass.Texture(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
-    pass.Texture(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());
-    pass.Draw();
-    RestoreHostViewport(f);
+void PrePass::Prepare(int width, int height, GLenum format) {
+    const bool ok = target_.Ensure(width, height, format);
+    width_ = ok ? width : 0;
+    height_ = ok ? height : 0;
 }
+
+void PrePass::Draw(const PassContext& pass, gl::Shader& program, const SendParameters& send,
+                   const MemoryReads& reads, int renderWidth, int renderHeight) {
+    if (width_ <= 0) return;  // its target could not be made this frame
+    auto scope = pass.Pass(target_, program);
+    send(program);
+    program.Set("resolution", float(renderWidth), float(renderHeight));
+    BindMemoryReads(scope, program, reads);
+    program.Set("preTexel", 1.0f / float(width_), 1.0f / float(height_));
+    scope.Draw();
+}
+
+void PrePass::Release() {
+    target_.Release();
+    width_ = height_ = 0;
+}
+
+}  // namespace vyr
