@@ -25,8 +25,6 @@ FXBase::FXBase() {
         motionPair_.t[k].SetLabel("vyr motion field");
         phys_[k].SetLabel("vyr body physics");
         spring_[k].SetLabel("vyr spring");
-        stabPair_.t[k].SetLabel("vyr stabilised input");
-        revealPair_.t[k].SetLabel("vyr motion history");
     }
 }
 FXBase::~FXBase() = default;
@@ -118,8 +116,7 @@ void FXBase::ReleaseTargets() {
         phys_[k].Release();
         spring_[k].Release();
     }
-    stabPair_.Release();
-    revealPair_.Release();
+    stab_.Release();
     stageCopy_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
     debris_.ReleaseTargets();
@@ -127,7 +124,6 @@ void FXBase::ReleaseTargets() {
     ReleaseMemoryTargets();
 
     fieldWidth_ = fieldHeight_ = 0;
-    stabWidth_ = stabHeight_ = 0;
     lowResWidth_ = lowResHeight_ = 0;
     // The temporal stages start afresh with their targets; the host's
     // timeline goes on (its physics time restarts with the field targets).
@@ -176,10 +172,20 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
                              Program(vyr::ProgramId::kStageCopy)},
                             f.plan.input->Handle, f.plan.inputFormat, f.plan.inputPowerOfTwoSides);
     if (f.plan.stabilise) {
-        RunStabilisation(f);
+        // At the input's own size every read falls on a texel centre.
+        vyr::Stabilisation::Reveal reveal;
+        if (f.plan.reveal) {
+            reveal.program = &Program(vyr::ProgramId::kHistory);
+            reveal.threshold = f.plan.revealThreshold;
+            reveal.decay = f.plan.revealDecay;
+        }
+        f.stageInput = stab_.Run(PassContextOf(f),
+                                 Program(f.plan.stabSameSize ? vyr::ProgramId::kStabiliseSameSize
+                                                             : vyr::ProgramId::kStabilise),
+                                 f.plan.input->Handle, f.plan.stabHistory, f.plan.amin, reveal);
+        f.stabRan = true;
     } else {
-        carry_.stabRanLastFrame = false;
-        carry_.historyRanLastFrame = false;
+        stab_.SatOut();
         if (f.plan.stageCopy)
             f.stageInput =
                 stageCopy_.Draw(PassContextOf(f), Program(vyr::ProgramId::kStageCopy), f.plan.input->Handle);
@@ -245,14 +251,14 @@ FXBase::Inspection FXBase::Inspect() {
     i.physField = phys_[physIndex_].Texture();
     i.springField = spring_[physIndex_].Texture();
     i.inertiaField = inertiaTarget_.Texture();
-    i.stabField = stabPair_.Newest().Texture();
-    i.revealField = revealPair_.Newest().Texture();
+    i.stabField = stab_.Texture();
+    i.revealField = stab_.RevealTexture();
     i.stageCopy = stageCopy_.Target().Texture();
     i.lowRes = lowResSlot_.Target() ? lowResSlot_.Target()->Texture() : 0;
     i.fieldWidth = fieldWidth_;
     i.fieldHeight = fieldHeight_;
-    i.stabWidth = stabWidth_;
-    i.stabHeight = stabHeight_;
+    i.stabWidth = stab_.Width();
+    i.stabHeight = stab_.Height();
     i.lowResWidth = lowResWidth_;
     i.lowResHeight = lowResHeight_;
     i.renderWidth = plan_.renderWidth;
@@ -260,7 +266,7 @@ FXBase::Inspection FXBase::Inspect() {
     i.renderScale = plan_.scale;
     i.bigOutput = plan_.big;
     i.stabRan = lastStabRan_;
-    i.historyRan = carry_.historyRanLastFrame;
+    i.historyRan = stab_.HistoryRanLastFrame();
     i.lean = plan_.lean;
     i.tiles = plan_.tiles;
     i.rimSplit = plan_.rimSplit;

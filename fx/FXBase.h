@@ -37,6 +37,7 @@
 #include "fx/pipeline/PrePass.h"
 #include "fx/pipeline/StateMemory.h"
 #include "fx/pipeline/StageCopy.h"
+#include "fx/pipeline/Stabilisation.h"
 #include "fx/pipeline/FrameCarry.h"
 #include "fx/pipeline/FramePlan.h"
 #include "fx/pipeline/HostGlState.h"
@@ -206,7 +207,6 @@ private:
     // The stabilisation's targets for the plan's stage size (and the
     // reveal's, when it runs); false when they cannot be had this frame.
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
-    bool PrepareRevealTargets();
     // The memory passes' targets (MemoryTargets.cpp); true where the state
     // targets were made anew.
     bool PrepareStateTargets(const vyr::FramePlan& p);
@@ -258,9 +258,7 @@ private:
     float BarPhase() const;
     bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
     void ReleaseFieldFramebuffers();  // maskMotion_, physBoth_ and slopesBoth_
-    void RunStabilisation(Frame& f);
 
-    void RunMotionHistory(Frame& f);
     void RunMaskField(Frame& f);
     void RunFieldSlopes(Frame& f);
     void RunBodyPhysics(Frame& f);
@@ -349,8 +347,7 @@ private:
     bool preparesKinds_ = false;  // the instance rehearsed: it prepares each new kind too
 
     // Stabilisation-size targets.
-    vyr::TargetPair stabPair_, revealPair_;
-    int stabWidth_ = 0, stabHeight_ = 0;
+    vyr::Stabilisation stab_;  // with the motion reveal's history
     // An RGBA8 copy of a host's input in another format, the stage input
     // while no stabilisation runs (StageCopy.h).
     vyr::StageCopy stageCopy_;

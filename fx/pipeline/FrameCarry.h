@@ -18,10 +18,9 @@
 namespace vyr {
 
 struct FrameCarry {
-    // Warm-up counters: a fresh stage ignores its history for two runs.
-    WarmUp field, motion, physics, stab, history;
-    // Whether the stabilisation and the motion history ran in the last frame.
-    bool stabRanLastFrame = false, historyRanLastFrame = false;
+    // Warm-up counters: a fresh stage ignores its history for two runs (the
+    // stabilisation keeps its own: Stabilisation.h).
+    WarmUp field, motion, physics;
     // (The memory passes carry their own: EchoHistory.h, StateMemory.h.)
 };
 

@@ -115,12 +115,13 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.reveal = revealAsked && FeatureReady(vyr::Feature::kReveal);
     p.stabilise = (p.person && p.edgeSmooth > 0.001f) || p.reveal;
     if (p.stabilise && !PrepareStabilisationTargets(p)) p.stabilise = false;  // tried again next frame
-    if (p.reveal && (!p.stabilise || !PrepareRevealTargets())) p.reveal = false;
+    if (p.reveal && (!p.stabilise || !stab_.PrepareReveal())) p.reveal = false;
     if (p.stabilise) {
-        p.stabSameSize = stabWidth_ == int(p.input->HardwareWidth) && stabHeight_ == int(p.input->HardwareHeight);
-        const vyr::gl::RenderTarget& prev = stabPair_.Newest();
-        p.stabHistory = prev.Width() == stabWidth_ && prev.Height() == stabHeight_;
+        p.stabSameSize = stab_.SameSize(int(p.input->HardwareWidth), int(p.input->HardwareHeight));
+        p.stabHistory = stab_.HasHistory();
     }
+    p.revealThreshold = 0.14f - 0.11f * p.motionSens;
+    p.revealDecay = vyr::DecayPerFrame(p.motionDecay, p.fieldStep);
     p.revealSitsOut = revealAsked && !p.reveal;
     {
         GLint size[2] = {0, 0};
@@ -137,7 +138,7 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     // where a side would be a power of two (Extent): the visible part of
     // it, as later passes select it with maxUV, shrinks by the same ratio.
     {
-        const vyr::gl::RenderTarget* stage = p.stabilise ? &stabPair_.Other() : p.stageCopy ? &stageCopy_.Target() : nullptr;
+        const vyr::gl::RenderTarget* stage = p.stabilise ? &stab_.Output() : p.stageCopy ? &stageCopy_.Target() : nullptr;
         if (stage && (stage->AllocatedWidth() != stage->Width() || stage->AllocatedHeight() != stage->Height())) {
             p.maxU = float(double(p.maxU) * stage->Width() / stage->AllocatedWidth());
             p.maxV = float(double(p.maxV) * stage->Height() / stage->AllocatedHeight());
@@ -200,38 +201,9 @@ bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
         w = std::min(w, p.renderWidth);
         h = std::min(h, p.renderHeight);
     }
-    if (w != stabWidth_ || h != stabHeight_ || (!stabPair_.t[0].Exists() && !stabPair_.t[1].Exists())) {
-        revealPair_.Release();
-        stabWidth_ = w;
-        stabHeight_ = h;
-        carry_.stab.Restart();
-        carry_.history.Restart();
-    }
-    // A pair of a new size is made over two frames. Its first pass draws
-    // into Other() and would read Newest() just cleared: instead the pass is
-    // told it has no history (RunStabilisation), which gives the same
-    // picture, and Newest() keeps the previous size until the next frame,
-    // whose pass draws into it. Kept, not released: bound where the history
-    // is always bound, so the pass's texture state (which drivers compile
-    // their code for) is the one it always has. The frame after a resize
-    // then takes one target less of fresh memory from the driver, whose first
-    // touch is most of that frame's extra cost. A first pair, and the motion
-    // history (which reads both from the first frame), make both at once.
-    auto make = [w, h](vyr::gl::RenderTarget& t) {
-        if (t.Exists() && t.Width() == w && t.Height() == h) return true;
-        // Of the input's size, sampled by every later pass: never a power of
-        // two, whatever the host's texture is (Extent).
-        if (!t.Ensure(w, h, GL_RGBA8, false, vyr::gl::Extent::kNeverPowerOfTwo)) return false;
-        // Cleared, not left as the driver hands it out: a pass reading it
-        // takes its colour where the input is transparent.
-        t.ClearToTransparent();
-        return true;
-    };
-    const bool both = wholePairs_ || p.reveal || !stabPair_.Newest().Exists();
-    if (!make(stabPair_.Other()) || (both && !make(stabPair_.Newest()))) {
-        stabPair_.Release();
-        return false;
-    }
+    // Both targets of a new pair at once where the reveal reads both from the
+    // first frame (Stabilisation.h).
+    if (!stab_.Prepare(w, h, wholePairs_ || p.reveal)) return false;
     p.stageWidth = w;
     p.stageHeight = h;
     return true;
@@ -261,23 +233,6 @@ bool FXBase::BorrowHostColour(const vyr::FramePlan& p) {
     if (neverBorrow_ || !fullSlot_.Target() || !fullSlot_.Target()->HasDepth()) return false;
     if (colour.type == GL_TEXTURE && colour.name == p.input->Handle) return false;
     return hostBorrow_.Attach(colour, fullSlot_.Target()->DepthBuffer());
-}
-
-bool FXBase::PrepareRevealTargets() {
-    if (revealPair_.t[0].Exists() && revealPair_.t[1].Exists()) return true;
-    carry_.history.Restart();
-    // The stabilisation's size and allocation: read beside it at the same uv.
-    constexpr auto kAsStage = vyr::gl::Extent::kNeverPowerOfTwo;
-    if (!revealPair_.t[0].Ensure(stabWidth_, stabHeight_, GL_RGBA8, false, kAsStage) ||
-        !revealPair_.t[1].Ensure(stabWidth_, stabHeight_, GL_RGBA8, false, kAsStage)) {
-        revealPair_.Release();
-        return false;
-    }
-    // The trail term of the history is not gated by the warm-up: whatever a
-    // new target held would show as a fading trail.
-    revealPair_.t[0].ClearToTransparent();
-    revealPair_.t[1].ClearToTransparent();
-    return true;
 }
 
 vyr::MainDestination FXBase::ChooseDestination(vyr::FramePlan& p, bool tilesPossible) {

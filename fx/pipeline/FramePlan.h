@@ -91,6 +91,8 @@ struct FramePlan {
     // on a texel centre), and has a history of its size (the first pass of a
     // pair of a new size has none).
     bool stabSameSize = false, stabHistory = false;
+    // The motion reveal's history: its threshold and its decay this frame.
+    float revealThreshold = 0.0f, revealDecay = 0.0f;
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
     // No stabilisation runs and the host's texture is not RGBA8, or has a
     // side of a power of two texels: the stage input is an RGBA8 copy of it

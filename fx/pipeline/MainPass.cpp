@@ -74,7 +74,7 @@ void FXBase::RunMainPass(Frame& f) {
         }
         if (motionReveal) {
             bind(vyr::kRevealUnit, "revealField",
-                 revealPair_.Newest().Exists() ? revealPair_.Newest().Texture() : f.stageInput);
+                 stab_.RevealExists() ? stab_.RevealTexture() : f.stageInput);
             // Whether the reveal runs is the plan's to say (asked for, its
             // program and targets ready): a reveal that sits out draws as off.
             program.Set("fxReveal", f.plan.reveal ? 1.0f : 0.0f);

@@ -180,7 +180,7 @@ void FXBase::ForgetFrames() {
     // target, debris, the memory passes) are given back.
     for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldSlopes_, &fieldMaskSlopes_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
                                      &motionPair_.t[0], &motionPair_.t[1], &phys_[0], &phys_[1], &spring_[0],
-                                     &spring_[1], &physGrad_, &stabPair_.t[0], &stabPair_.t[1], &tileCells_,
+                                     &spring_[1], &physGrad_, &tileCells_,
                                      &tileMap_})
         if (t->Exists()) t->ClearToTransparent();
     // The main pass's own target is cleared by every frame that uses it;
@@ -190,7 +190,7 @@ void FXBase::ForgetFrames() {
         full->ClearToTransparent();
         if (full->HasDepth()) glClearBufferfv(GL_DEPTH, 0, &kFar);
     }
-    revealPair_.Release();
+    stab_.Forget();  // its targets cleared, the reveal's given back
     stageCopy_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
     lowResWidth_ = lowResHeight_ = 0;

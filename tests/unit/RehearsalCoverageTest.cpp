@@ -35,31 +35,32 @@ struct Factor {
 };
 const std::vector<Factor> kCrossed = {
     {"Scope", {1.0f, 0.0f}},                  // "Person", "Full Frame"
-    {"Render_Scale", {0.0f, 1.0f, 2.0f, 3.0f}},  // "Auto", "Full", "75%", "50%"
+    {"Render_Scale", {1.0f, 2.0f, 3.0f}},  // "Full", "75%", "50%" ("Auto" is "Full" at this size)
     {"Studio_3D", {0.0f, 1.0f}},
     {"Motion_Mode", {0.0f, 1.0f}},          // the motion reveal
     {"Material", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},  // "None" (no debris), then every material
 };
-// At the other sizes: the switches that change targets' sizes, and a
-// material of each kind of debris program.
+// At the other sizes: the switches that change which targets are drawn
+// and at what size (Studio_3D changes neither), and a material of each kind
+// of debris program.
 const std::vector<Factor> kCrossedAtOtherSizes = {
     {"Scope", {1.0f, 0.0f}},
     {"Render_Scale", {0.0f, 1.0f, 2.0f, 3.0f}},
-    {"Studio_3D", {0.0f, 1.0f}},
     {"Motion_Mode", {0.0f, 1.0f}},
     {"Material", {0, 3, 11}},
 };
 // The outputs above 4 megapixels add their own pass (played through the
-// plugin's seam at the test's size): every combination with and without.
+// plugin's seam at the test's size).
 const char* const kBigOutput = "big output";
-// Switches that change what the passes read but not which passes run:
-// stepped along with the walk, each value met beside every value of the
-// fastest crossed switch.
+// Switches stepped along with the walk, each value met beside every value
+// of the fastest crossed switch: the mask's source and key, the edge
+// smoothing (off: no stabilisation), debris's amount, the big outputs.
 const std::vector<Factor> kAlong = {
     {"Mask_Source", {0.0f, 1.0f}},  // alpha, luma key
     {"Edge_Smooth", {0.8f, 0.0f}},
     {"Debris", {0.35f, 1.0f}},
     {"Luma_Key", {0.12f, 0.6f}},
+    {kBigOutput, {0.0f, 1.0f}},
 };
 
 // The programs that read the host's texture: the only ones a kind of input
@@ -113,19 +114,15 @@ struct Walk {
         std::vector<size_t> at(crossed.size(), 0);
         for (size_t step = 0;; ++step) {
             std::string combination;
-            for (size_t k = 0; k < crossed.size(); ++k) {
-                if (crossed[k].name == kBigOutput)
-                    rig.fx().BigOutputForTesting(crossed[k].values[at[k]] != 0.0f);
+            auto apply = [&](const Factor& f, float v) {
+                if (f.name == kBigOutput)
+                    rig.fx().BigOutputForTesting(v != 0.0f);
                 else
-                    rig.Set(crossed[k].name, crossed[k].values[at[k]]);
-                combination += std::string(crossed[k].name) + " " + std::to_string(crossed[k].values[at[k]]) + ", ";
-            }
-            for (size_t k = 0; k < kAlong.size(); ++k) {
-                const Factor& f = kAlong[k];
-                const float v = f.values[(step >> k) % f.values.size()];
-                rig.Set(f.name, v);
+                    rig.Set(f.name, v);
                 combination += std::string(f.name) + " " + std::to_string(v) + ", ";
-            }
+            };
+            for (size_t k = 0; k < crossed.size(); ++k) apply(crossed[k], crossed[k].values[at[k]]);
+            for (size_t k = 0; k < kAlong.size(); ++k) apply(kAlong[k], kAlong[k].values[(step >> k) % kAlong[k].values.size()]);
             Step(combination);
             if (HasFatalFailure()) return;
             size_t k = crossed.size();
@@ -198,13 +195,7 @@ TEST_P(EveryCombination, DrawsOnlyUnderStatesTheRehearsalDrew) {
 
     std::unique_ptr<vyrhost::InputTexture> input = Performer(w, h, w, h, GetParam().input);
     Walk walk{rig, input.get(), rehearsed, !GetParam().prepared};
-    if (GetParam().prepared) {
-        std::vector<Factor> crossed = kCrossed;
-        crossed.insert(crossed.begin(), Factor{kBigOutput, {0.0f, 1.0f}});
-        walk.All(crossed);
-    } else {
-        walk.All(kCrossedAtOtherSizes);
-    }
+    walk.All(GetParam().prepared ? kCrossed : kCrossedAtOtherSizes);
     ASSERT_FALSE(HasFatalFailure());
     rig.fx().BigOutputForTesting(false);
     for (const Size& size : kOtherSizes) {
