@@ -21,8 +21,13 @@
 //               back.
 //
 // The programs and the features they serve are one table
-// (fx/pipeline/Programs.cpp); what one frame hands to the next is two values
-// (fx/pipeline/FrameCarry.h); the rehearsal at instantiation draws frames
+// (fx/pipeline/Programs.cpp); the fixed-function state each draw runs under
+// is a DrawMode (fx/pipeline/HostGlState.h). Passes that are units of their
+// own (the stabilisation with the reveal's history, the stage copy, the
+// kinds of host input, the echo history, the state memory, the pre pass:
+// fx/pipeline/<Unit>.h) own their targets and what they carry; what the
+// other passes hand from one frame to the next is two values
+// (fx/pipeline/FrameCarry.h). The rehearsal at instantiation draws frames
 // through the same plan with options of its own (fx/pipeline/Rehearsal.cpp).
 #pragma once
 

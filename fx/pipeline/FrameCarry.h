@@ -1,6 +1,8 @@
-// Everything one frame of an instance hands to the next, gathered in two
-// values so that nothing carried can be left behind when frames are
-// forgotten: the rehearsal's frames at instantiation, and a release of GL.
+// What the passes that are not units of their own hand from one frame of an
+// instance to the next, gathered in two values so that nothing carried can
+// be left behind when frames are forgotten: the rehearsal's frames at
+// instantiation, and a release of GL. (The units carry their own and are
+// forgotten and released with the same calls.)
 //
 //   FrameCarry    the state of the temporal stages; a new value is a
 //                 fresh start (every stage warms up again)

@@ -5,7 +5,7 @@
 // Where the effect has motion parameters, the mask pass also writes the
 // motion field: a low-resolution map of luma change with a fading,
 // spreading trail, decaying at a per-second rate independent of the frame
-// rate (the motion reveal's finer map is MotionHistory.cpp).
+// rate (the motion reveal's finer map is Stabilisation.h's).
 #include <algorithm>
 
 #include "fx/FXBase.h"
