@@ -212,8 +212,9 @@ private:
     // The stabilisation's targets for the plan's stage size (and the
     // reveal's, when it runs); false when they cannot be had this frame.
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
-    // The memory passes' targets (MemoryTargets.cpp); true where the state
-    // targets were made anew.
+    // The memory passes' targets (MemoryTargets.cpp); true where the echo or
+    // state targets were made anew.
+    bool PrepareEchoTargets(const vyr::FramePlan& p);
     bool PrepareStateTargets(const vyr::FramePlan& p);
     void PreparePreTarget(const vyr::FramePlan& p);
     // The host's input texture's internal format, and its size where asked.

@@ -5,7 +5,6 @@
 
 #include "fx/FXBase.h"
 #include "fx/pipeline/FrameMath.h"
-#include "fx/pipeline/MemorySizes.h"
 #include "fx/pipeline/TextureUnits.h"
 #include "fx/pipeline/TileGrid.h"
 
@@ -152,11 +151,7 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.lean = LeanFrame(p);
 
     // The memory passes' targets, for effects that ask for them.
-    if (echoCount > 0) {
-        int w, h;
-        vyr::EchoOrStateSize(p.viewportWidth, p.viewportHeight, echoScale, w, h);
-        p.echoFresh = echo_.Prepare(w, h, echoCount);
-    }
+    if (echoCount > 0) p.echoFresh = PrepareEchoTargets(p);
     if (usesState) p.stateFresh = PrepareStateTargets(p);
     if (usesPre) PreparePreTarget(p);
 

@@ -167,6 +167,7 @@ const ModeRow& RowOf(DrawMode mode) { return kModes[int(mode)]; }
 }  // namespace
 
 void HostGlState::Use(DrawMode mode) {
+    if (mode == mode_) return;
     const ModeRow& to = RowOf(mode);
     const ModeRow& from = RowOf(mode_);
     if (to.depthTest != from.depthTest) SetCap(GL_DEPTH_TEST, to.depthTest ? GL_TRUE : GL_FALSE);

@@ -17,6 +17,8 @@ struct TargetPair {
     int index = 0;
     gl::RenderTarget& Newest() { return t[index]; }
     gl::RenderTarget& Other() { return t[index ^ 1]; }
+    const gl::RenderTarget& Newest() const { return t[index]; }
+    const gl::RenderTarget& Other() const { return t[index ^ 1]; }
     void Flip() { index ^= 1; }
     void Release() {
         t[0].Release();

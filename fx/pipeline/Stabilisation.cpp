@@ -50,7 +50,7 @@ bool Stabilisation::PrepareReveal() {
 }
 
 bool Stabilisation::HasHistory() const {
-    const gl::RenderTarget& prev = pair_.t[pair_.index];
+    const gl::RenderTarget& prev = pair_.Newest();
     return prev.Width() == width_ && prev.Height() == height_;
 }
 
@@ -104,15 +104,17 @@ void Stabilisation::Forget() {
     for (gl::RenderTarget& t : pair_.t)
         if (t.Exists()) t.ClearToTransparent();
     reveal_.Release();
-    stab_ = WarmUp();
-    history_ = WarmUp();
-    ranLastFrame_ = historyRanLastFrame_ = false;
+    ForgetCarry();
 }
 
 void Stabilisation::Release() {
     pair_.Release();
     reveal_.Release();
     width_ = height_ = 0;
+    ForgetCarry();
+}
+
+void Stabilisation::ForgetCarry() {
     stab_ = WarmUp();
     history_ = WarmUp();
     ranLastFrame_ = historyRanLastFrame_ = false;

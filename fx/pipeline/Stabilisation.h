@@ -57,7 +57,7 @@ public:
     }
     bool HasHistory() const;
     // The target this frame's pass draws into, the frame's stage input.
-    const gl::RenderTarget& Output() const { return pair_.t[pair_.index ^ 1]; }
+    const gl::RenderTarget& Output() const { return pair_.Other(); }
 
     // Steadies the host's texture into the stage; returns its texture.
     GLuint Run(const PassContext& pass, gl::Shader& program, GLuint hostTexture, bool history, float amin,
@@ -71,13 +71,14 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    GLuint Texture() const { return pair_.t[pair_.index].Texture(); }
-    bool RevealExists() const { return reveal_.t[reveal_.index].Exists(); }
-    GLuint RevealTexture() const { return reveal_.t[reveal_.index].Texture(); }
+    GLuint Texture() const { return pair_.Newest().Texture(); }
+    bool RevealExists() const { return reveal_.Newest().Exists(); }
+    GLuint RevealTexture() const { return reveal_.Newest().Texture(); }
     bool HistoryRanLastFrame() const { return historyRanLastFrame_; }
 
 private:
     void DrawHistory(const PassContext& pass, const Reveal& reveal);
+    void ForgetCarry();  // the warm-ups and the last frame's runs, as before the first frame
 
     TargetPair pair_, reveal_;
     int width_ = 0, height_ = 0;

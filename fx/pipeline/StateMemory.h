@@ -33,7 +33,7 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    GLuint Texture() const { return pair_.t[pair_.index].Texture(); }
+    GLuint Texture() const { return pair_.Newest().Texture(); }
     float Dt() const { return dt_; }
 
 private:
