@@ -11,21 +11,9 @@
 FXBase::FXBase() {
     // Names a GPU debugger (and the benchmarks) show for the targets, given
     // to each texture and framebuffer whenever it is made.
-    fieldRaw_.SetLabel("vyr mask field (raw)");
-    fieldBlur_.SetLabel("vyr mask field (blur)");
-    fieldSlopes_.SetLabel("vyr field slopes");
-    fieldMaskSlopes_.SetLabel("vyr field slopes (mask)");
-    inertiaTarget_.SetLabel("vyr inertia field");
-    physGrad_.SetLabel("vyr physics gradients");
     tileCells_.SetLabel("vyr tile cells");
     tileMap_.SetLabel("vyr tile map");
     tileFieldMax_.SetLabel("vyr tile field blocks");
-    for (int k = 0; k < 2; ++k) {
-        fieldPair_.t[k].SetLabel("vyr mask field");
-        motionPair_.t[k].SetLabel("vyr motion field");
-        phys_[k].SetLabel("vyr body physics");
-        spring_[k].SetLabel("vyr spring");
-    }
 }
 FXBase::~FXBase() = default;
 
@@ -73,6 +61,7 @@ bool FXBase::Init() {
         debris_.UseGenericRenderForTesting(true);
         debris_.DisableTilesForTesting(true);
     }
+    fields_.Configure(motionParams, genericInertia);
     if (!inputSampler_.Create()) return false;
     hostState_.SetInputSampler(inputSampler_.Id(), vyr::kHostInputUnits);
     // Programs only: every render target is made by the first frame that
@@ -103,19 +92,7 @@ void FXBase::ReleaseTargets() {
     tileCells_.Release();
     tileMap_.Release();
     tileFieldMax_.Release();
-    fieldRaw_.Release();
-    fieldBlur_.Release();
-    fieldSlopes_.Release();
-    fieldMaskSlopes_.Release();
-    inertiaTarget_.Release();
-    fieldPair_.Release();
-    motionPair_.Release();
-    ReleaseFieldFramebuffers();
-    physGrad_.Release();
-    for (int k = 0; k < 2; ++k) {
-        phys_[k].Release();
-        spring_[k].Release();
-    }
+    fields_.Release();
     stab_.Release();
     stageCopy_.Release();
     vyr::ReleaseScratchTarget(lowResSlot_);
@@ -123,11 +100,9 @@ void FXBase::ReleaseTargets() {
     vyr::diag::PerfRelease(perf_);
     ReleaseMemoryTargets();
 
-    fieldWidth_ = fieldHeight_ = 0;
     lowResWidth_ = lowResHeight_ = 0;
     // The temporal stages start afresh with their targets; the host's
     // timeline goes on (its physics time restarts with the field targets).
-    carry_ = vyr::FrameCarry();
 }
 
 void FXBase::RestoreHostViewport(const Frame& f) const {
@@ -148,8 +123,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
         hostStateTaken_ = false;
         return FF_FAIL;
     }
-    Frame f{plan_};
-    f.stageInput = plan_.input->Handle;
+    Frame f{plan_, plan_.input->Handle, false, {}};
     // Every pass draws the same quad: bound once for the frame.
     const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
     const bool timed = f.plan.options.timed;
@@ -193,10 +167,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
 
     // "fields": mask, motion and body physics at field size.
     group(vyr::diag::kPassFields);
-    RunMaskField(f);
-    if (!f.plan.lean) RunFieldSlopes(f);
-    RunBodyPhysics(f);
-    if (f.plan.big && f.plan.inertia > 0.0f && inertiaTarget_.Exists()) RunInertiaLowPass(f);
+    RunFields(f);
     RestoreHostViewport(f);
     OnFieldsReady();
 
@@ -242,21 +213,45 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     return FF_SUCCESS;
 }
 
+void FXBase::RunFields(Frame& f) {
+    const vyr::PassContext pass = PassContextOf(f);
+    vyr::Fields::MaskInputs mask;
+    mask.stageInput = f.stageInput;
+    mask.maxU = f.plan.maxU;
+    mask.maxV = f.plan.maxV;
+    mask.maskMode = f.plan.maskMode;
+    mask.lumaKey = f.plan.lumaKey;
+    mask.smoothRate = f.plan.fieldSmoothRate;
+    mask.motionSens = f.plan.motionSens;
+    mask.motionDecay = f.plan.motionFieldDecay;
+    fields_.RunMask(pass,
+                    {Program(motionParams ? vyr::ProgramId::kMaskMotion : vyr::ProgramId::kMask),
+                     Program(vyr::ProgramId::kBlurHorizontal), Program(vyr::ProgramId::kBlurVertical),
+                     Program(vyr::ProgramId::kSmooth)},
+                    mask);
+    if (!f.plan.lean) fields_.RunSlopes(pass, Program(vyr::ProgramId::kFieldSlopes), slopesOneAtATime_);
+    fields_.RunPhysics(pass, Program(vyr::ProgramId::kPhysicsGradients), Program(vyr::ProgramId::kPhysics),
+                       f.plan.step, f.plan.inertia);
+    if (f.plan.inertiaLowPass) fields_.RunInertia(pass, Program(vyr::ProgramId::kInertia), f.plan.inertiaAspect);
+    f.fields = fields_.Out();
+}
+
 FXBase::Inspection FXBase::Inspect() {
     Inspection i{};
-    i.maskField = fieldPair_.Newest().Texture();
-    i.fieldSlopes = fieldSlopes_.Texture();
-    i.fieldMaskSlopes = fieldMaskSlopes_.Texture();
-    i.motionField = motionPair_.Newest().Texture();
-    i.physField = phys_[physIndex_].Texture();
-    i.springField = spring_[physIndex_].Texture();
-    i.inertiaField = inertiaTarget_.Texture();
+    const vyr::Fields::Output fields = fields_.Out();
+    i.maskField = fields.mask;
+    i.fieldSlopes = fields.slopes;
+    i.fieldMaskSlopes = fields.maskSlopes;
+    i.motionField = fields.motion;
+    i.physField = fields.phys;
+    i.springField = fields.spring;
+    i.inertiaField = fields.inertia;
     i.stabField = stab_.Texture();
     i.revealField = stab_.RevealTexture();
     i.stageCopy = stageCopy_.Target().Texture();
     i.lowRes = lowResSlot_.Target() ? lowResSlot_.Target()->Texture() : 0;
-    i.fieldWidth = fieldWidth_;
-    i.fieldHeight = fieldHeight_;
+    i.fieldWidth = fields.width;
+    i.fieldHeight = fields.height;
     i.stabWidth = stab_.Width();
     i.stabHeight = stab_.Height();
     i.lowResWidth = lowResWidth_;

@@ -43,7 +43,8 @@
 #include "fx/pipeline/StateMemory.h"
 #include "fx/pipeline/StageCopy.h"
 #include "fx/pipeline/Stabilisation.h"
-#include "fx/pipeline/FrameCarry.h"
+#include "fx/pipeline/Fields.h"
+#include "fx/pipeline/TimelineCarry.h"
 #include "fx/pipeline/FramePlan.h"
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
@@ -201,6 +202,7 @@ private:
         const vyr::FramePlan& plan;
         GLuint stageInput = 0;  // the stabilised input, its copy, or the host's texture
         bool stabRan = false;   // the stabilisation ran
+        vyr::Fields::Output fields;  // the newest fields, once the "fields" group drew them
     };
 
     // Planning (fx/pipeline/FramePlan.cpp): the plan for a frame with these
@@ -259,16 +261,11 @@ private:
     }
     vyr::PassContext PassContextOf(const Frame& f) { return vyr::PassContext{Quad(), f.plan.hostFbo}; }
     void RestoreHostViewport(const Frame& f) const;
-    float FieldTexelY() const { return 1.0f / float(fieldHeight_); }
     // The host's bar phase as the effect programs' phase uniform has it.
     float BarPhase() const;
-    bool PrepareFieldTargets(int fieldHeight, GLuint hostFbo);
-    void ReleaseFieldFramebuffers();  // maskMotion_, physBoth_ and slopesBoth_
-
-    void RunMaskField(Frame& f);
-    void RunFieldSlopes(Frame& f);
-    void RunBodyPhysics(Frame& f);
-    void RunInertiaLowPass(Frame& f);
+    // "fields": the mask and motion field, the slopes, the body physics and
+    // the inertia low-pass, drawn by the fields unit (Fields.h).
+    void RunFields(Frame& f);
     // What the pre and state programs read of the frame (MemoryBindings.cpp).
     vyr::MemoryReads MemoryReadsOf(const Frame& f);
     void RunTileMap(Frame& f);
@@ -308,8 +305,7 @@ private:
     // host's state (Render gives it back).
     vyr::FramePlan plan_;
     bool hostStateTaken_ = false;
-    // What the frames carry from one to the next (FrameCarry.h).
-    vyr::FrameCarry carry_;
+    // The host's timeline as the frames follow it (TimelineCarry.h).
     vyr::TimelineCarry timeline_;
 
     // The lean variant of the main program and when it may draw.
@@ -325,27 +321,9 @@ private:
     // The sampler the host's input is read through.
     vyr::gl::Sampler inputSampler_;
 
-    // Field targets (field size).
-    vyr::gl::RenderTarget fieldRaw_, fieldBlur_, inertiaTarget_;
-    // The newest field's slopes, for the volume looks (FieldSlopes.cpp), and
-    // a framebuffer with both attached (0: unavailable, two passes instead).
-    vyr::gl::RenderTarget fieldSlopes_, fieldMaskSlopes_;
-    GLuint slopesBoth_ = 0;
+    // The field-size targets and their temporal stages (Fields.h).
+    vyr::Fields fields_;
     bool slopesOneAtATime_ = false;
-    vyr::TargetPair fieldPair_, motionPair_;
-    // Framebuffers with fieldRaw_ and motionPair_.t[k] both attached: the
-    // mask pass writes the motion field beside the raw mask (MaskField.cpp).
-    GLuint maskMotion_[2] = {0, 0};
-    // physPair and springPair share one index.
-    vyr::gl::RenderTarget phys_[2], spring_[2];
-    // Framebuffers with spring_[k] and phys_[k] both attached, so one physics
-    // pass writes the pair (0: unavailable, two passes instead).
-    GLuint physBoth_[2] = {0, 0};
-    // This frame's signal gradient and change per field texel (RGBA32F), which
-    // the physics pass samples across its flow window.
-    vyr::gl::RenderTarget physGrad_;
-    int physIndex_ = 0;
-    int fieldWidth_ = 0, fieldHeight_ = 0;
 
     // The kinds of host input (format, power-of-two sides) the programs that
     // read the host's texture have been drawn for since they were built.

@@ -5,38 +5,41 @@
 // the spring velocity, the second the body velocity and displacement. Before
 // it, a small pass differentiates the signal once per texel, which spares the
 // flow window five of its six reads per position.
-#include "fx/FXBase.h"
+#include "fx/pipeline/Fields.h"
 
-void FXBase::RunBodyPhysics(Frame& f) {
+namespace vyr {
+
+void Fields::RunPhysics(const PassContext& ctx, gl::Shader& gradients, gl::Shader& physics, float dt,
+                        float inertia) {
     const int i = physIndex_;
+    const float tx = 1.0f / float(width_), ty = 1.0f / float(height_);
     {
-        vyr::gl::Shader& gradients = Program(vyr::ProgramId::kPhysicsGradients);
-        auto pass = Pass(physGrad_, gradients, f);
-        pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
+        auto pass = ctx.Pass(physGrad_, gradients);
+        pass.Texture(0, "fieldTex", field_.Newest().Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
-        gradients.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+        gradients.Set("fieldTexel", tx, ty);
         pass.Draw();
     }
-    vyr::gl::RenderTarget* targets[2] = {&spring_[i ^ 1], &phys_[i ^ 1]};
+    gl::RenderTarget* targets[2] = {&spring_[i ^ 1], &phys_[i ^ 1]};
     // Both stages compute the same step; with both targets on one framebuffer
     // a single pass stores the pair and the work is done once.
     const GLuint both = physBoth_[i ^ 1];
     const int stages = both ? 1 : 2;
-    vyr::gl::Shader& physics = Program(vyr::ProgramId::kPhysics);
     for (int stage = 0; stage < stages; ++stage) {
-        vyr::PassScope pass(both ? both : targets[stage]->Fbo(), fieldWidth_, fieldHeight_, physics, Quad(),
-                            f.plan.hostFbo);
-        pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
+        PassScope pass(both ? both : targets[stage]->Fbo(), width_, height_, physics, ctx.quad, ctx.hostFbo);
+        pass.Texture(0, "fieldTex", field_.Newest().Texture());
         pass.Texture(1, "physTex", phys_[i].Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
         pass.Texture(3, "gradTex", physGrad_.Texture());
-        physics.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
-        physics.Set("dt", f.plan.step);
-        physics.Set("warm", carry_.physics.Warm());
-        physics.Set("inertia", f.plan.inertia);
+        physics.Set("fieldTexel", tx, ty);
+        physics.Set("dt", dt);
+        physics.Set("warm", physicsWarm_.Warm());
+        physics.Set("inertia", inertia);
         physics.Set("stage", float(stage));
         pass.Draw();
     }
     physIndex_ ^= 1;
-    carry_.physics.Ran();
+    physicsWarm_.Ran();
 }
+
+}  // namespace vyr

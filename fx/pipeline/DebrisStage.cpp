@@ -8,9 +8,9 @@ void FXBase::RunDebris(Frame& f) {
     vyr::DebrisFrame d;
     d.hostFbo = f.plan.hostFbo;
     for (int i = 0; i < 4; ++i) d.hostViewport[i] = f.plan.hostViewport[i];
-    d.maskField = fieldPair_.Newest().Texture();
-    d.physField = phys_[physIndex_].Texture();
-    d.motionField = motionParams ? motionPair_.Newest().Texture() : 0;
+    d.maskField = f.fields.mask;
+    d.physField = f.fields.phys;
+    d.motionField = f.fields.motion;
     d.dt = f.plan.step;
     d.amount = f.plan.debrisAmount;
     d.inertia = f.plan.inertia;

@@ -6,19 +6,22 @@
 // takes the main pass from ten field reads per pixel for the two looks to
 // five, for one pass over 482 x 272 texels. Only frames drawn with the main
 // program need it: the lean one has neither look.
-#include "fx/FXBase.h"
+#include "fx/pipeline/Fields.h"
 
-void FXBase::RunFieldSlopes(Frame& f) {
-    vyr::gl::Shader& program = Program(vyr::ProgramId::kFieldSlopes);
+namespace vyr {
+
+void Fields::RunSlopes(const PassContext& ctx, gl::Shader& program, bool oneAtATime) {
     // Both targets in one pass where the driver takes them on one
     // framebuffer; otherwise one pass each.
-    const GLuint both = slopesOneAtATime_ ? 0 : slopesBoth_;
+    const GLuint both = oneAtATime ? 0 : slopesBoth_;
     const int passes = both ? 1 : 2;
     for (int i = 0; i < passes; ++i) {
-        const GLuint fbo = both ? both : i == 0 ? fieldSlopes_.Fbo() : fieldMaskSlopes_.Fbo();
-        vyr::PassScope pass(fbo, fieldSlopes_.Width(), fieldSlopes_.Height(), program, Quad(), f.plan.hostFbo);
-        pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
+        const GLuint fbo = both ? both : i == 0 ? slopes_.Fbo() : maskSlopes_.Fbo();
+        PassScope pass(fbo, slopes_.Width(), slopes_.Height(), program, ctx.quad, ctx.hostFbo);
+        pass.Texture(0, "fieldTex", field_.Newest().Texture());
         program.Set("maskFirst", float(i));
         pass.Draw();
     }
 }
+
+}  // namespace vyr

@@ -61,10 +61,12 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     const FFGLViewportStruct& viewport = GetViewport();
     p.viewportWidth = ViewportSide(viewport.width);
     p.viewportHeight = ViewportSide(viewport.height);
-    if (!PrepareFieldTargets(vyr::FieldHeight(viewport.width, viewport.height), p.hostFbo)) {
+    bool fieldsAnew = false;
+    if (!fields_.Prepare(vyr::FieldHeight(viewport.width, viewport.height), p.hostFbo, &fieldsAnew)) {
         plan_ = p;
         return;
     }
+    if (fieldsAnew) timeline_.lastPhysicsTime = -1.0;  // the physics starts afresh with them
 
     // Sizes, from the announced viewport.
     const auto renderScale = GetParam("Render_Scale");
@@ -107,6 +109,8 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.motionSens = std::clamp(ParamValue("Motion_Sens", vyr::kMotionSensDefault), 0.0f, 1.0f);
     p.motionDecay = ParamValue("Motion_Decay", vyr::kMotionDecayDefault);
     p.amin = vyr::SmoothingRate(p.edgeSmooth, p.fieldStep);
+    p.fieldSmoothRate = p.edgeSmooth > 0.001f ? p.amin : 1.0f;
+    p.motionFieldDecay = vyr::DecayPerFrame(p.motionDecay, p.fieldStep);
 
     // The stabilisation and the reveal it carries.
     const bool revealAsked =
@@ -120,7 +124,7 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
         p.stabHistory = stab_.HasHistory();
     }
     p.revealThreshold = 0.14f - 0.11f * p.motionSens;
-    p.revealDecay = vyr::DecayPerFrame(p.motionDecay, p.fieldStep);
+    p.revealDecay = p.motionFieldDecay;
     p.revealSitsOut = revealAsked && !p.reveal;
     {
         GLint size[2] = {0, 0};
@@ -183,6 +187,8 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
         p.resolution[0] = float(viewport.width);
         p.resolution[1] = float(viewport.height);
     }
+    p.inertiaLowPass = p.big && p.inertia > 0.0f && fields_.InertiaExists();
+    p.inertiaAspect = p.resolution[1] / std::max(1.0f, p.resolution[0]);
 
     p.drawable = true;
     plan_ = p;

@@ -55,7 +55,12 @@ struct FramePlan {
     double scale = 1.0;
     int renderWidth = 0, renderHeight = 0;
     float resolution[2] = {0.0f, 0.0f};  // the main program's `resolution` this frame
-    bool big = false;                    // the big-output inertia pass runs
+    bool big = false;                    // the output counts as big (the main program reads the inertia field)
+    // The big-output inertia pass runs (big, Inertia on and its target
+    // made), at the aspect the main program's own taps use (resolution.y /
+    // resolution.x).
+    bool inertiaLowPass = false;
+    float inertiaAspect = 1.0f;
     float maxU = 1.0f, maxV = 1.0f;      // the visible part of the stage input, in its uv
 
     // The frame's clock, decided once (the carry takes it over when the frame
@@ -75,6 +80,9 @@ struct FramePlan {
     float maskMode = 0.0f, lumaKey = 0.12f, edgeSmooth = 0.8f, inertia = 1.0f;
     float motionSens = 0.6f, motionDecay = 0.92f;  // the framework's motion, where the effect has it
     float amin = 1.0f;  // the edge smoothing's rate this frame (Edge_Smooth over fieldStep)
+    // The mask field's temporal smoothing rate (1 with Edge_Smooth off: the
+    // new field is taken whole) and the motion field's decay this frame.
+    float fieldSmoothRate = 1.0f, motionFieldDecay = 0.0f;
     bool person = true;  // "Scope" is "Person"
     float studio = 0.0f;  // Studio_3D (0 where the effect has no such parameter)
     // Debris: its amount, collisions, the ground, and the material (0: none).

@@ -55,21 +55,21 @@ void FXBase::RunMainPass(Frame& f) {
         };
         bind(vyr::kInputUnit, "inputTexture", f.stageInput);
         program.Set("maxUV", f.plan.maxU, f.plan.maxV);
-        program.Set("fieldTexel", 1.0f / float(fieldWidth_), FieldTexelY());
+        program.Set("fieldTexel", f.fields.texel[0], f.fields.texel[1]);
         if (offscreen) program.Set("resolution", f.plan.resolution[0], f.plan.resolution[1]);
-        bind(vyr::kMaskUnit, "maskField", fieldPair_.Newest().Texture());
-        bind(vyr::kSlopesUnit, "fieldSlopes", fieldSlopes_.Texture());
-        bind(vyr::kMaskSlopesUnit, "fieldMaskSlopes", fieldMaskSlopes_.Texture());
+        bind(vyr::kMaskUnit, "maskField", f.fields.mask);
+        bind(vyr::kSlopesUnit, "fieldSlopes", f.fields.slopes);
+        bind(vyr::kMaskSlopesUnit, "fieldMaskSlopes", f.fields.maskSlopes);
         program.Set("beatClock", vyr::ShaderSafe(f.plan.beatClock));
-        if (motionParams) bind(vyr::kMotionUnit, "motionField", motionPair_.Newest().Texture());
-        bind(vyr::kPhysUnit, "physField", phys_[physIndex_].Texture());
+        if (motionParams) bind(vyr::kMotionUnit, "motionField", f.fields.motion);
+        bind(vyr::kPhysUnit, "physField", f.fields.phys);
         // The inertia and reveal units always hold a texture of the format the
         // program reads there, read or not (the program reads the inertia field
         // only after the big-output pass, the reveal field only while the reveal
         // runs): a driver that compiles a program per state of its units then
         // compiles it once, in the rehearsal, whatever is switched on later.
         if (genericInertia) {
-            bind(vyr::kInertiaUnit, "inertiaField", inertiaTarget_.Texture());
+            bind(vyr::kInertiaUnit, "inertiaField", f.fields.inertia);
             program.Set("fxInertiaPre", f.plan.big ? 1.0f : 0.0f);
         }
         if (motionReveal) {

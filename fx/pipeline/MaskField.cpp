@@ -8,58 +8,58 @@
 // rate (the motion reveal's finer map is Stabilisation.h's).
 #include <algorithm>
 
-#include "fx/FXBase.h"
-#include "fx/pipeline/FrameMath.h"
+#include "fx/pipeline/Fields.h"
 
-void FXBase::RunMaskField(Frame& f) {
-    const float tx = 1.0f / float(fieldWidth_), ty = FieldTexelY();
+namespace vyr {
+
+void Fields::RunMask(const PassContext& ctx, const MaskPrograms& programs, const MaskInputs& in) {
+    const float tx = 1.0f / float(width_), ty = 1.0f / float(height_);
     {
-        vyr::gl::Shader& mask = Program(motionParams ? vyr::ProgramId::kMaskMotion : vyr::ProgramId::kMask);
-        const GLuint fbo = motionParams ? maskMotion_[motionPair_.index ^ 1] : fieldRaw_.Fbo();
-        vyr::PassScope pass(fbo, fieldWidth_, fieldHeight_, mask, Quad(), f.plan.hostFbo);
-        pass.Texture(0, "inputTexture", f.stageInput);
-        if (motionParams) {
+        gl::Shader& mask = programs.mask;
+        const GLuint fbo = motion_ ? maskMotion_[motionPair_.index ^ 1] : raw_.Fbo();
+        PassScope pass(fbo, width_, height_, mask, ctx.quad, ctx.hostFbo);
+        pass.Texture(0, "inputTexture", in.stageInput);
+        if (motion_) {
             pass.Texture(1, "prevTex", motionPair_.Newest().Texture());
             // Beyond 0..1 the threshold band would turn around (undefined smoothstep).
-            mask.Set("sens", f.plan.motionSens);
-            mask.Set("decay", vyr::DecayPerFrame(f.plan.motionDecay, f.plan.fieldStep));
-            mask.Set("warm", carry_.motion.Warm());
+            mask.Set("sens", in.motionSens);
+            mask.Set("decay", in.motionDecay);
+            mask.Set("warm", motionWarm_.Warm());
         }
-        mask.Set("maxUV", f.plan.maxU, f.plan.maxV);
+        mask.Set("maxUV", in.maxU, in.maxV);
         mask.Set("fieldTexel", tx, ty);
-        mask.Set("maskMode", f.plan.maskMode);
+        mask.Set("maskMode", in.maskMode);
         // Far outside 0..1 the key's soft band collapses in float precision;
         // beyond -1..2 every key already means "all" or "nothing".
-        mask.Set("lumaKey", std::clamp(f.plan.lumaKey, -1.0f, 2.0f));
+        mask.Set("lumaKey", std::clamp(in.lumaKey, -1.0f, 2.0f));
         pass.Draw();
     }
-    if (motionParams) {
+    if (motion_) {
         motionPair_.Flip();
-        carry_.motion.Ran();
+        motionWarm_.Ran();
     }
     {
-        vyr::gl::Shader& blur = Program(vyr::ProgramId::kBlurHorizontal);
-        auto pass = Pass(fieldBlur_, blur, f);
-        pass.Texture(0, "src", fieldRaw_.Texture());
-        blur.Set("dir", tx, 0.0f);
+        auto pass = ctx.Pass(blur_, programs.blurHorizontal);
+        pass.Texture(0, "src", raw_.Texture());
+        programs.blurHorizontal.Set("dir", tx, 0.0f);
         pass.Draw();
     }
     {
-        vyr::gl::Shader& blur = Program(vyr::ProgramId::kBlurVertical);
-        auto pass = Pass(fieldRaw_, blur, f);
-        pass.Texture(0, "src", fieldBlur_.Texture());
-        blur.Set("dir", 0.0f, ty);
+        auto pass = ctx.Pass(raw_, programs.blurVertical);
+        pass.Texture(0, "src", blur_.Texture());
+        programs.blurVertical.Set("dir", 0.0f, ty);
         pass.Draw();
     }
     {
-        vyr::gl::Shader& smooth = Program(vyr::ProgramId::kSmooth);
-        auto pass = Pass(fieldPair_.Other(), smooth, f);
-        pass.Texture(0, "curTex", fieldRaw_.Texture());
-        pass.Texture(1, "prevTex", fieldPair_.Newest().Texture());
-        smooth.Set("amin", f.plan.edgeSmooth > 0.001f ? f.plan.amin : 1.0f);
-        smooth.Set("warm", carry_.field.Warm());
+        auto pass = ctx.Pass(field_.Other(), programs.smooth);
+        pass.Texture(0, "curTex", raw_.Texture());
+        pass.Texture(1, "prevTex", field_.Newest().Texture());
+        programs.smooth.Set("amin", in.smoothRate);
+        programs.smooth.Set("warm", fieldWarm_.Warm());
         pass.Draw();
     }
-    fieldPair_.Flip();
-    carry_.field.Ran();
+    field_.Flip();
+    fieldWarm_.Ran();
 }
+
+}  // namespace vyr

@@ -29,13 +29,13 @@ unsigned FXBase::BindMemoryForMain(Frame& f, vyr::gl::Shader& main) {
 vyr::MemoryReads FXBase::MemoryReadsOf(const Frame& f) {
     vyr::MemoryReads r;
     r.stageInput = f.stageInput;
-    r.maskField = fieldPair_.Newest().Texture();
-    r.motionField = motionParams ? motionPair_.Newest().Texture() : 0;
-    r.physField = phys_[physIndex_].Texture();
+    r.maskField = f.fields.mask;
+    r.motionField = f.fields.motion;
+    r.physField = f.fields.phys;
     r.maxU = f.plan.maxU;
     r.maxV = f.plan.maxV;
-    r.fieldTexel[0] = 1.0f / float(fieldWidth_);
-    r.fieldTexel[1] = FieldTexelY();
+    r.fieldTexel[0] = f.fields.texel[0];
+    r.fieldTexel[1] = f.fields.texel[1];
     r.beatClock = f.plan.memoryBeatClock;
     return r;
 }

@@ -174,14 +174,12 @@ void FXBase::Rehearse() {
 
 void FXBase::ForgetFrames() {
     // The targets every frame draws into stay, made at the size the show
-    // will use, and start as new ones do: cleared (the warm-ups of the fresh
-    // carry below ignore what they held). Those of features that may never
+    // will use, and start as new ones do: cleared (the fresh warm-ups of
+    // their stages ignore what they held). Those of features that may never
     // be switched on (the reveal pair, the stage copy, the reduced-size
     // target, debris, the memory passes) are given back.
-    for (vyr::gl::RenderTarget* t : {&fieldRaw_, &fieldBlur_, &fieldSlopes_, &fieldMaskSlopes_, &inertiaTarget_, &fieldPair_.t[0], &fieldPair_.t[1],
-                                     &motionPair_.t[0], &motionPair_.t[1], &phys_[0], &phys_[1], &spring_[0],
-                                     &spring_[1], &physGrad_, &tileCells_,
-                                     &tileMap_})
+    fields_.Forget();
+    for (vyr::gl::RenderTarget* t : {&tileCells_, &tileMap_})
         if (t->Exists()) t->ClearToTransparent();
     // The main pass's own target is cleared by every frame that uses it;
     // cleared here too, so the first frame does not meet its memory first.
@@ -199,9 +197,7 @@ void FXBase::ForgetFrames() {
     vyr::diag::PerfRelease(perf_);
 
     // Every value a frame hands to the next, as before the first frame.
-    carry_ = vyr::FrameCarry();
     timeline_ = vyr::TimelineCarry();
-    physIndex_ = 0;
     plan_ = vyr::FramePlan();
     lastStabRan_ = false;
 }

@@ -99,7 +99,8 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     if (studio > 0.001f) {
         // Up to Studio_3D 1 the rim tube cannot reach an empty field.
         if (studio > 1.0f) return false;
-        const float texelX = 2.0f / float(fieldWidth_), texelY = 2.0f / float(fieldHeight_);
+        const vyr::Fields::Output fields = fields_.Out();  // made by the plan before this
+        const float texelX = 2.0f / float(fields.width), texelY = 2.0f / float(fields.height);
         r.look[0] = -std::max(vyr::kShadowOffsetX, texelX) - kMargin;
         r.look[1] = -texelY - kMargin;
         r.look[2] = texelX + kMargin;
@@ -114,11 +115,12 @@ bool FXBase::TilesPossible(const vyr::FramePlan& p) {
     // would compile the programs reading them for anew (Extent). Each is read
     // by index or at its allocated size.
     constexpr auto kAnySize = vyr::gl::Extent::kNeverPowerOfTwo;
+    const vyr::Fields::Output fields = fields_.Out();
     return tileCells_.Ensure(vyr::CellCount(p.stageWidth), vyr::CellCount(p.stageHeight), GL_RGBA8, false,
                              kAnySize) &&
            tileMap_.Ensure(vyr::TileCount(p.renderWidth), vyr::TileCount(p.renderHeight), GL_RGBA8, false,
                            kAnySize) &&
-           tileFieldMax_.Ensure(vyr::FieldBlockCount(fieldWidth_), vyr::FieldBlockCount(fieldHeight_), GL_RGBA16F,
+           tileFieldMax_.Ensure(vyr::FieldBlockCount(fields.width), vyr::FieldBlockCount(fields.height), GL_RGBA16F,
                                 false, kAnySize);
 }
 
@@ -130,14 +132,14 @@ void FXBase::RunTileMap(Frame& f) {
     }
     {
         auto pass = Pass(tileFieldMax_, Program(vyr::ProgramId::kTileFieldMax), f);
-        pass.Texture(0, "fieldTex", fieldPair_.Newest().Texture());
+        pass.Texture(0, "fieldTex", f.fields.mask);
         pass.Draw();
     }
     {
         vyr::gl::Shader& reach = Program(vyr::ProgramId::kTileReach);
         auto pass = Pass(tileMap_, reach, f);
         pass.Texture(0, "cellTex", tileCells_.Texture());
-        pass.Texture(1, "fieldTex", fieldPair_.Newest().Texture());
+        pass.Texture(1, "fieldTex", f.fields.mask);
         pass.Texture(2, "fieldMax", tileFieldMax_.Texture());
         reach.Set("inputSize", float(f.plan.stageWidth), float(f.plan.stageHeight));
         reach.Set("maxUV", f.plan.maxU, f.plan.maxV);
