@@ -6,14 +6,12 @@
 #include "fx/EffectAssembly.h"
 #include "fx/pipeline/FrameMath.h"
 #include "fx/pipeline/TextureUnits.h"
+#include "fx/pipeline/ToHost.h"
 #include "plugin/ParamUniforms.h"
 
 FXBase::FXBase() {
     // Names a GPU debugger (and the benchmarks) show for the targets, given
     // to each texture and framebuffer whenever it is made.
-    tileCells_.SetLabel("vyr tile cells");
-    tileMap_.SetLabel("vyr tile map");
-    tileFieldMax_.SetLabel("vyr tile field blocks");
 }
 FXBase::~FXBase() = default;
 
@@ -89,9 +87,7 @@ void FXBase::Clean() {
 void FXBase::ReleaseTargets() {
     hostBorrow_.Release();
     vyr::ReleaseScratchTarget(fullSlot_);
-    tileCells_.Release();
     tileMap_.Release();
-    tileFieldMax_.Release();
     fields_.Release();
     stab_.Release();
     stageCopy_.Release();
@@ -200,8 +196,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     group(vyr::diag::kPassMain);
     RunMainPass(f);
     group(vyr::diag::kPassBlit);
-    if (f.plan.destination == vyr::MainDestination::kLowRes) RunUpscale(f);
-    if (f.plan.destination == vyr::MainDestination::kFullSize && !f.plan.borrowsHost) RunCopyToHost(f);
+    RunToHost(f);
     group(vyr::diag::kPassDebris);
     if (f.plan.destination == vyr::MainDestination::kDebris) RunDebris(f);
 
@@ -234,6 +229,19 @@ void FXBase::RunFields(Frame& f) {
                        f.plan.step, f.plan.inertia);
     if (f.plan.inertiaLowPass) fields_.RunInertia(pass, Program(vyr::ProgramId::kInertia), f.plan.inertiaAspect);
     f.fields = fields_.Out();
+}
+
+void FXBase::RunToHost(Frame& f) {
+    vyr::ToHost out;
+    for (int i = 0; i < 4; ++i) out.viewport[i] = f.plan.hostViewport[i];
+    out.clipped = f.plan.options.clipped;
+    out.spans = f.plan.spans ? &tileMap_ : nullptr;
+    out.renderWidth = f.plan.renderWidth;
+    out.renderHeight = f.plan.renderHeight;
+    if (f.plan.destination == vyr::MainDestination::kLowRes)
+        vyr::Upscale(PassContextOf(f), hostState_, Program(f.plan.toHostProgram), *lowResSlot_.Target(), out);
+    if (f.plan.destination == vyr::MainDestination::kFullSize && !f.plan.borrowsHost)
+        vyr::CopyToHost(PassContextOf(f), hostState_, Program(f.plan.toHostProgram), *fullSlot_.Target(), out);
 }
 
 FXBase::Inspection FXBase::Inspect() {

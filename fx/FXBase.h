@@ -50,7 +50,7 @@
 #include "fx/pipeline/PassKit.h"
 #include "fx/pipeline/Programs.h"
 #include "fx/pipeline/ScratchPool.h"
-#include "fx/pipeline/TileGrid.h"
+#include "fx/pipeline/TileMap.h"
 #include "platform/ffglqs/Effect.h"
 #include "platform/gl/Sampler.h"
 
@@ -223,7 +223,7 @@ private:
     static GLenum InputTexture(const FFGLTextureStruct& input, GLint size[2]);
     // Whether the frame can skip empty tiles as far as the effect, the looks
     // and the programs go, with the tile map's targets made (TileMap.cpp).
-    bool TilesPossible(const vyr::FramePlan& p);
+    bool TilesPossible(vyr::FramePlan& p);
     // Attaches the host's colour buffer to hostBorrow_ (FramePlan::borrowsHost).
     bool BorrowHostColour(const vyr::FramePlan& p);
     vyr::MainDestination ChooseDestination(vyr::FramePlan& p, bool tilesPossible);
@@ -268,30 +268,11 @@ private:
     void RunFields(Frame& f);
     // What the pre and state programs read of the frame (MemoryBindings.cpp).
     vyr::MemoryReads MemoryReadsOf(const Frame& f);
-    void RunTileMap(Frame& f);
-    // With the main pass's target bound and cleared: depth on the tiles that
-    // can show something, and the depth test set to let only those through.
-    void MarkDrawnTiles(Frame& f);
-    // The program current, with its vertex stage spans_vertex.glsl: a quad
-    // over each row's span of tiles that can show something (every tile of
-    // the row where allTiles), of a width x height output, each grown by the
-    // margin (uv).
-    void DrawTileSpans(vyr::gl::Shader& program, int width, int height, float marginU, float marginV,
-                       bool allTiles = false);
-    // With the main pass's target bound, its depth cleared to 1: the depth
-    // of a quad over the spans of tiles that can show something, and the
-    // depth test set to let only those through. The marks above draw it,
-    // with a program of their own where one is given, current with its other
-    // inputs bound, that writes some of the spans nearer.
-    void MarkSpans(const Frame& f, vyr::gl::Shader* program = nullptr);
-    // The host's viewport to transparent black (the frame's spans then draw
-    // over it).
-    void ClearHostViewport(const Frame& f);
     void RunMainPass(Frame& f);
     // Binds the memory passes' results for the main pass; returns the units bound.
     unsigned BindMemoryForMain(Frame& f, vyr::gl::Shader& main);
-    void RunUpscale(Frame& f);
-    void RunCopyToHost(Frame& f);
+    // The upscale or the copy to the host ("blit", ToHost.h).
+    void RunToHost(Frame& f);
     void RunDebris(Frame& f);
 
     // Programs, by what they are for (the shell owns the main program).
@@ -352,19 +333,7 @@ private:
     // rehearsal's clipped frames).
     vyr::gl::BorrowedFramebuffer hostBorrow_;
     bool neverBorrow_ = false;
-    vyr::gl::RenderTarget tileCells_, tileMap_;
-    vyr::gl::RenderTarget tileFieldMax_;  // the largest large blur of each 4 x 4 block of field texels
-    // Where the effect and the looks read around a pixel (uv offsets: lowest
-    // xy, highest zw) and the field level below which each draws nothing;
-    // this frame's, from the plan (TileMap.cpp).
-    struct TileReach {
-        float effect[4] = {0, 0, 0, 0};
-        float effectLevel = 0.0f;
-        float look[4] = {1, 1, 0, 0};  // empty
-        float lookLevel = 0.0f;
-        float rimLevels[2] = {1, 0};  // large blur between which Studio 3D's rim tube can be drawn (empty)
-    };
-    TileReach tileReach_;
+    vyr::TileMap tileMap_;
 
     // Memory passes' targets.
     vyr::EchoHistory echo_;

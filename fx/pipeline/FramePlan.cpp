@@ -171,14 +171,19 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.depthMarks = offscreen && offscreen->HasDepth() && DepthMarksReady();
     p.tiles = tilesPossible && p.depthMarks;
     // Studio 3D's rim tube can be drawn (the tile map planned its levels).
-    p.rimSplit = p.tiles && tileReach_.rimLevels[0] <= tileReach_.rimLevels[1] &&
-                 FeatureReady(vyr::Feature::kRimSplit);
+    p.rimSplit = p.tiles && p.tileReach.RimReaches() && FeatureReady(vyr::Feature::kRimSplit);
     p.spans = p.tiles && !hostState_.HostBlends() &&
               (p.destination == vyr::MainDestination::kFullSize || p.destination == vyr::MainDestination::kLowRes);
     // Held only over a main pass (a frame that ended before its own left it).
     hostBorrow_.Detach();
     p.borrowsHost = p.depthMarks && p.destination == vyr::MainDestination::kFullSize && !hostState_.HostBlends() &&
                     BorrowHostColour(p);
+    // The blit after a main pass into a target of the plugin's own: over
+    // the spans or over the whole viewport.
+    if (p.destination == vyr::MainDestination::kLowRes)
+        p.toHostProgram = p.spans ? vyr::ProgramId::kUpscaleSpans : vyr::ProgramId::kUpscale;
+    else
+        p.toHostProgram = p.spans ? vyr::ProgramId::kCopyToHostSpans : vyr::ProgramId::kCopyToHost;
     if (offscreen) {
         p.resolution[0] = float(p.renderWidth);
         p.resolution[1] = float(p.renderHeight);
@@ -194,6 +199,21 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     plan_ = p;
     // Planning binds targets to clear them: the host's framebuffer again.
     glBindFramebuffer(GL_FRAMEBUFFER, p.hostFbo);
+}
+
+bool FXBase::TilesPossible(vyr::FramePlan& p) {
+    if (!skipEmptyTiles_ || neverSkipTiles_ || usesBrand || !p.person) return false;
+    if (!FeatureReady(vyr::Feature::kTiles)) return false;
+    const vyr::Fields::Output fields = fields_.Out();  // made above
+    vyr::TileReachInputs reach;
+    reach.inertiaMoves = genericInertia;
+    reach.inertia = p.inertia;
+    reach.effectLevel = EmptyFieldLevel();
+    reach.studio = p.lean ? 0.0f : p.studio;
+    reach.fieldWidth = fields.width;
+    reach.fieldHeight = fields.height;
+    return vyr::TileReachFor(reach, &p.tileReach) &&
+           tileMap_.Prepare(p.stageWidth, p.stageHeight, p.renderWidth, p.renderHeight, fields.width, fields.height);
 }
 
 bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {

@@ -11,6 +11,8 @@
 // acquired, so that a path the plan chooses can always run.
 #pragma once
 
+#include "fx/pipeline/Programs.h"
+#include "fx/pipeline/TileReach.h"
 #include "platform/ffgl/FFGLTypes.h"
 #include "platform/gl/Gl.h"
 
@@ -128,6 +130,7 @@ struct FramePlan {
     // the tile programs are ready and the instance may skip.
     bool depthMarks = false;
     bool tiles = false;        // the main pass skips the tiles where nothing can be drawn
+    TileReach tileReach;       // where the effect and the looks read around a pixel (with tiles)
     // Studio 3D is on and tiles are skipped: the main program draws the tiles
     // its rim tube can reach, its variant without the tube the others
     // (TileMap.cpp).
@@ -142,6 +145,9 @@ struct FramePlan {
     // the full-size target's depth buffer, and no copy follows. Otherwise it
     // draws into the full-size target, copied into the host's framebuffer.
     bool borrowsHost = false;
+    // The upscale's or the copy's program (kLowRes, or kFullSize without
+    // borrowsHost): its span variant with spans.
+    ProgramId toHostProgram = ProgramId::kCopyToHost;
     // A feature asked for whose programs are not ready yet sits out as if it
     // were off: the reveal as revealSitsOut says, the reduced scale drawn at
     // full size, debris not drawn, the big output's taps taken by the main

@@ -10,7 +10,22 @@
 #include "plugin/ParamUniforms.h"
 
 void FXBase::RunMainPass(Frame& f) {
-    if (f.plan.tiles) RunTileMap(f);
+    if (f.plan.tiles) {
+        vyr::TileMap::Inputs in;
+        in.stageInput = f.stageInput;
+        in.maskField = f.fields.mask;
+        in.stageWidth = f.plan.stageWidth;
+        in.stageHeight = f.plan.stageHeight;
+        in.maxU = f.plan.maxU;
+        in.maxV = f.plan.maxV;
+        in.renderWidth = f.plan.renderWidth;
+        in.renderHeight = f.plan.renderHeight;
+        in.rimSplit = f.plan.rimSplit;
+        tileMap_.Run(PassContextOf(f),
+                     {Program(vyr::ProgramId::kTileCells), Program(vyr::ProgramId::kTileFieldMax),
+                      Program(vyr::ProgramId::kTileReach)},
+                     in, f.plan.tileReach);
+    }
     RestoreHostViewport(f);
 
     const vyr::gl::RenderTarget* offscreenTarget = f.plan.mainTarget;
@@ -39,7 +54,10 @@ void FXBase::RunMainPass(Frame& f) {
             static const GLfloat kFar = 1.0f;
             hostState_.Use(vyr::DrawMode::kDepthMarks);  // the clear too writes depth only
             if (f.plan.tiles) glClearBufferfv(GL_DEPTH, 0, &kFar);
-            MarkDrawnTiles(f);
+            // (With Studio 3D split, tiles are skipped: f.plan.tiles.)
+            tileMap_.Mark(Quad(), hostState_, Program(vyr::ProgramId::kSpanDepth),
+                          f.plan.rimSplit ? &Program(vyr::ProgramId::kRimDepth) : nullptr, f.plan.renderWidth,
+                          f.plan.renderHeight, !f.plan.tiles);
         }
     }
 

@@ -179,8 +179,7 @@ void FXBase::ForgetFrames() {
     // be switched on (the reveal pair, the stage copy, the reduced-size
     // target, debris, the memory passes) are given back.
     fields_.Forget();
-    for (vyr::gl::RenderTarget* t : {&tileCells_, &tileMap_})
-        if (t->Exists()) t->ClearToTransparent();
+    tileMap_.Forget();
     // The main pass's own target is cleared by every frame that uses it;
     // cleared here too, so the first frame does not meet its memory first.
     if (const vyr::gl::RenderTarget* full = fullSlot_.Target()) {
