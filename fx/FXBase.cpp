@@ -44,8 +44,8 @@ float FXBase::ParamValue(const char* name, float fallback) const {
 float FXBase::BarPhase() const { return vyr::ShaderSafe(GetBarPhase()); }
 
 vyr::gl::Shader& FXBase::FrameProgram() {
-    if (!plan_.lean) return MainShader();
-    return Program(plan_.reveal ? vyr::ProgramId::kLeanReveal : vyr::ProgramId::kLean);
+    if (pipelines_.empty()) return MainShader();
+    return *Pipe(plan_.mainPipeline).program;
 }
 
 std::vector<vyr::gl::Define> FXBase::MainProgramDefines() const {
@@ -65,6 +65,13 @@ bool FXBase::Init() {
     // Programs only: every render target is made by the first frame that
     // needs it (or by the rehearsal, which forgets them again).
     StartPrograms();
+    vyr::PipelineSources sources;
+    sources.programs = programs_;
+    sources.main = &MainShader();
+    sources.needs = Needs();
+    sources.preFormat = PreFormat();
+    sources.depthMarks = skipEmptyTiles_ && !neverSkipTiles_;
+    pipelines_ = vyr::FramePipelines(sources);
     if (!WaitFramePrograms() || !MainShader().Wait()) return false;
     PollPrograms();
     // Where the driver built everything before answering, it may still
@@ -137,28 +144,26 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     timeline_.lastBarPhase = f.plan.barPhase;
     timeline_.beatClock = f.plan.beatClock;
     if (f.plan.newInputKind)
-        inputKinds_.Prepare(PassContextOf(f),
-                            {Program(vyr::ProgramId::kStabiliseSameSize), Program(vyr::ProgramId::kStabilise),
-                             Program(vyr::ProgramId::kStageCopy)},
-                            f.plan.input->Handle, f.plan.inputFormat, f.plan.inputPowerOfTwoSides);
+        inputKinds_.Prepare(PassContextOf(f), HostInputReaders(), f.plan.input->Handle, f.plan.inputFormat,
+                            f.plan.inputPowerOfTwoSides);
     if (f.plan.stabilise) {
         // At the input's own size every read falls on a texel centre.
         vyr::Stabilisation::Reveal reveal;
         if (f.plan.reveal) {
-            reveal.program = &Program(vyr::ProgramId::kHistory);
+            reveal.pipeline = &Pipe(vyr::PipelineId::kHistory);
             reveal.threshold = f.plan.revealThreshold;
             reveal.decay = f.plan.revealDecay;
         }
         f.stageInput = stab_.Run(PassContextOf(f),
-                                 Program(f.plan.stabSameSize ? vyr::ProgramId::kStabiliseSameSize
-                                                             : vyr::ProgramId::kStabilise),
+                                 Pipe(f.plan.stabSameSize ? vyr::PipelineId::kStabiliseSameSize
+                                                          : vyr::PipelineId::kStabilise),
                                  f.plan.input->Handle, f.plan.stabHistory, f.plan.amin, reveal);
         f.stabRan = true;
     } else {
         stab_.SatOut();
         if (f.plan.stageCopy)
             f.stageInput =
-                stageCopy_.Draw(PassContextOf(f), Program(vyr::ProgramId::kStageCopy), f.plan.input->Handle);
+                stageCopy_.Draw(PassContextOf(f), Pipe(vyr::PipelineId::kStageCopy), f.plan.input->Handle);
     }
 
     // "fields": mask, motion and body physics at field size.
@@ -170,7 +175,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     // "hist", "pre" and "state": memory passes of effects that ask for them.
     group(vyr::diag::kPassHist);
     if (echoCount > 0) {
-        echo_.Capture(PassContextOf(f), Program(vyr::ProgramId::kEchoCopy), f.stageInput, f.plan.maxU, f.plan.maxV,
+        echo_.Capture(PassContextOf(f), Pipe(vyr::PipelineId::kEchoCopy), f.stageInput, f.plan.maxU, f.plan.maxV,
                       f.plan.hostTime, f.plan.echoInterval, f.plan.echoFresh);
         RestoreHostViewport(f);
     }
@@ -180,13 +185,13 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
         SendParams(program);
     };
     if (usesPre) {
-        pre_.Draw(PassContextOf(f), Program(vyr::ProgramId::kPre), send, MemoryReadsOf(f), f.plan.renderWidth,
+        pre_.Draw(PassContextOf(f), Pipe(vyr::PipelineId::kPre), send, MemoryReadsOf(f), f.plan.renderWidth,
                   f.plan.renderHeight);
         RestoreHostViewport(f);
     }
     group(vyr::diag::kPassState);
     if (usesState) {
-        state_.Step(PassContextOf(f), Program(vyr::ProgramId::kState), send, stateIterations, MemoryReadsOf(f),
+        state_.Step(PassContextOf(f), Pipe(vyr::PipelineId::kState), send, stateIterations, MemoryReadsOf(f),
                     usesPre ? &pre_ : nullptr, f.plan.hostTime, f.plan.stateFresh, f.plan.viewportWidth,
                     f.plan.viewportHeight);
         RestoreHostViewport(f);
@@ -208,6 +213,17 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     return FF_SUCCESS;
 }
 
+vyr::InputKinds::Readers FXBase::HostInputReaders() const {
+    vyr::InputKinds::Readers readers;
+    for (const vyr::Pipeline& p : pipelines_)
+        for (const vyr::Binding& b : p.bindings)
+            if (b.kind.hostInput) {
+                readers.push_back(&p);
+                break;
+            }
+    return readers;
+}
+
 void FXBase::RunFields(Frame& f) {
     const vyr::PassContext pass = PassContextOf(f);
     vyr::Fields::MaskInputs mask;
@@ -219,29 +235,33 @@ void FXBase::RunFields(Frame& f) {
     mask.smoothRate = f.plan.fieldSmoothRate;
     mask.motionSens = f.plan.motionSens;
     mask.motionDecay = f.plan.motionFieldDecay;
+    using vyr::PipelineId;
     fields_.RunMask(pass,
-                    {Program(motionParams ? vyr::ProgramId::kMaskMotion : vyr::ProgramId::kMask),
-                     Program(vyr::ProgramId::kBlurHorizontal), Program(vyr::ProgramId::kBlurVertical),
-                     Program(vyr::ProgramId::kSmooth)},
+                    {Pipe(motionParams ? PipelineId::kMaskMotion : PipelineId::kMask), Pipe(PipelineId::kBlurHorizontal),
+                     Pipe(PipelineId::kBlurVertical), Pipe(PipelineId::kSmooth)},
                     mask);
-    if (!f.plan.lean) fields_.RunSlopes(pass, Program(vyr::ProgramId::kFieldSlopes), slopesOneAtATime_);
-    fields_.RunPhysics(pass, Program(vyr::ProgramId::kPhysicsGradients), Program(vyr::ProgramId::kPhysics),
+    if (!f.plan.lean)
+        fields_.RunSlopes(pass,
+                          {Pipe(PipelineId::kFieldSlopes), Pipe(PipelineId::kFieldSlopesColour),
+                           Pipe(PipelineId::kFieldSlopesMask)},
+                          slopesOneAtATime_);
+    fields_.RunPhysics(pass,
+                       {Pipe(PipelineId::kPhysicsGradients), Pipe(PipelineId::kPhysics), Pipe(PipelineId::kPhysicsOne)},
                        f.plan.step, f.plan.inertia);
-    if (f.plan.inertiaLowPass) fields_.RunInertia(pass, Program(vyr::ProgramId::kInertia), f.plan.inertiaAspect);
+    if (f.plan.inertiaLowPass) fields_.RunInertia(pass, Pipe(PipelineId::kInertia), f.plan.inertiaAspect);
     f.fields = fields_.Out();
 }
 
 void FXBase::RunToHost(Frame& f) {
     vyr::ToHost out;
     for (int i = 0; i < 4; ++i) out.viewport[i] = f.plan.hostViewport[i];
-    out.clipped = f.plan.options.clipped;
     out.spans = f.plan.spans ? &tileMap_ : nullptr;
     out.renderWidth = f.plan.renderWidth;
     out.renderHeight = f.plan.renderHeight;
     if (f.plan.destination == vyr::MainDestination::kLowRes)
-        vyr::Upscale(PassContextOf(f), hostState_, Program(f.plan.toHostProgram), *lowResSlot_.Target(), out);
+        vyr::Upscale(PassContextOf(f), Pipe(f.plan.toHostPipeline), *lowResSlot_.Target(), out);
     if (f.plan.destination == vyr::MainDestination::kFullSize && !f.plan.borrowsHost)
-        vyr::CopyToHost(PassContextOf(f), hostState_, Program(f.plan.toHostProgram), *fullSlot_.Target(), out);
+        vyr::CopyToHost(PassContextOf(f), Pipe(f.plan.toHostPipeline), *fullSlot_.Target(), out);
 }
 
 FXBase::Inspection FXBase::Inspect() {

@@ -21,14 +21,18 @@
 //               back.
 //
 // The programs and the features they serve are one table
-// (fx/pipeline/Programs.cpp); the fixed-function state each draw runs under
-// is a DrawMode (fx/pipeline/HostGlState.h). Passes that are units of their
-// own (the stabilisation with the reveal's history, the stage copy, the
-// kinds of host input, the echo history, the state memory, the pre pass:
-// fx/pipeline/<Unit>.h) own their targets and what they carry; what the
-// other passes hand from one frame to the next is two values
-// (fx/pipeline/FrameCarry.h). The rehearsal at instantiation draws frames
-// through the same plan with options of its own (fx/pipeline/Rehearsal.cpp).
+// (fx/pipeline/Programs.cpp); every draw runs under a pipeline declared once
+// (fx/pipeline/Pipeline.h: program, targets, DrawMode, vertex input, the
+// kinds of texture on its units), the framework's in one table
+// (fx/pipeline/Pipelines.cpp), debris's its own. The passes are units
+// (fx/pipeline/<Unit>.h: the fields, the stabilisation with the reveal's
+// history, the stage copy, the kinds of host input, the tile map, the echo
+// history, the state memory, the pre pass, the blits to the host; debris in
+// fx/debris/) that own their targets and what they carry and take their
+// pipelines and inputs as values; the host's timeline is the one value
+// FXBase carries itself (fx/pipeline/TimelineCarry.h). The rehearsal at
+// instantiation draws every pipeline once from its description
+// (fx/pipeline/Rehearsal.cpp).
 #pragma once
 
 #include <string>
@@ -48,6 +52,7 @@
 #include "fx/pipeline/FramePlan.h"
 #include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
+#include "fx/pipeline/Pipelines.h"
 #include "fx/pipeline/Programs.h"
 #include "fx/pipeline/ScratchPool.h"
 #include "fx/pipeline/TileMap.h"
@@ -127,7 +132,7 @@ public:
     void BigOutputForTesting(bool big) { bigForTesting_ = big; }
     // Whether a program the instance may need is still being built by the
     // driver (its feature sits out meanwhile), and whether the instance
-    // rehearsed its looks at instantiation.
+    // rehearsed its pipelines at instantiation.
     bool ProgramsBuilding() const { return programsBuilding_; }
     bool Rehearsed() const { return rehearsed_; }
     // Test seam: instances made from now on skip the rehearsal (-1: as the
@@ -240,9 +245,10 @@ private:
     // instance that does all the work.
     std::vector<vyr::gl::Define> MainProgramDefines() const override;
 
-    // The rehearsal (fx/pipeline/Rehearsal.cpp): one clipped off-screen frame
-    // of each look, so that a driver that compiles at the first draw does so
-    // at instantiation, then every trace of those frames forgotten.
+    // The rehearsal (fx/pipeline/Rehearsal.cpp): every pipeline drawn once
+    // from its description, so that a driver that compiles at the first draw
+    // does so at instantiation, then one whole frame, then every trace of it
+    // forgotten.
     void Rehearse();
     // One frame drawn for the instance's own purposes: planned with the
     // options, the frame's program given its uniforms, the frame clock left
@@ -256,10 +262,13 @@ private:
     void ReleaseMemoryTargets();
 
     // Passes, each in the file named for it under fx/pipeline/.
-    vyr::PassScope Pass(const vyr::gl::RenderTarget& target, vyr::gl::Shader& program, const Frame& f) {
-        return PassContextOf(f).Pass(target, program);
-    }
-    vyr::PassContext PassContextOf(const Frame& f) { return vyr::PassContext{Quad(), f.plan.hostFbo}; }
+    vyr::PassContext PassContextOf(const Frame& f) { return vyr::PassContext{Quad(), f.plan.hostFbo, &hostState_}; }
+    // The framework's pipelines (Pipelines.h), declared once the programs
+    // are started.
+    const vyr::Pipeline& Pipe(vyr::PipelineId id) const { return pipelines_[size_t(id)]; }
+    // The pipelines that read the host's texture (a binding of its kind).
+    vyr::InputKinds::Readers HostInputReaders() const;
+    GLenum PreFormat() const { return preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F; }
     void RestoreHostViewport(const Frame& f) const;
     // The host's bar phase as the effect programs' phase uniform has it.
     float BarPhase() const;
@@ -275,8 +284,10 @@ private:
     void RunToHost(Frame& f);
     void RunDebris(Frame& f);
 
-    // Programs, by what they are for (the shell owns the main program).
+    // Programs, by what they are for (the shell owns the main program), and
+    // the pipelines they draw under.
     vyr::gl::Shader programs_[vyr::kProgramCount];
+    std::vector<vyr::Pipeline> pipelines_;
     bool featureReady_[vyr::kFeatureCount] = {};
     bool programsBuilding_ = false;
     bool rehearsed_ = false;
@@ -329,10 +340,8 @@ private:
     vyr::ScratchSlot fullSlot_;
     // The host's colour buffer under the full-size target's depth buffer,
     // where the driver takes the two together (FramePlan::borrowsHost);
-    // attached for the main pass only. neverBorrow_: always the copy (the
-    // rehearsal's clipped frames).
+    // attached for the main pass only.
     vyr::gl::BorrowedFramebuffer hostBorrow_;
-    bool neverBorrow_ = false;
     vyr::TileMap tileMap_;
 
     // Memory passes' targets.

@@ -79,6 +79,7 @@ Debris::Debris() {
         atlas_[copy].SetLabel("vyr debris atlas");
     }
     tiles_.SetLabel("vyr debris tiles");
+    DeclarePipelines();
 }
 
 bool Debris::TargetsReady() const {
@@ -267,7 +268,8 @@ bool Debris::PrepareTiles(int w, int h) {
 
 void Debris::RunTilesPass(const DebrisFrame& frame, const DebrisMaterial& m, float aspect,
                           const gl::ScreenQuad& quad) {
-    PassScope pass(tiles_.Fbo(), tiles_.Width(), tiles_.Height(), tilesProgram_, quad, frame.hostFbo);
+    const PassContext ctx{quad, frame.hostFbo, frame.hostState};
+    PassScope pass(tiles_.Fbo(), tiles_.Width(), tiles_.Height(), tilesPipeline_, ctx);
     pass.Texture(2, "s0Tex", state_[carry_.cur][0].Texture());
     pass.Texture(3, "s1Tex", state_[carry_.cur][1].Texture());
     pass.Texture(4, "s2Tex", state_[carry_.cur][2].Texture());
@@ -306,9 +308,10 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         program.Set("fxWindow", window[0], window[1], window[2], window[3]);
     };
 
+    const PassContext ctx{quad, frame.hostFbo, frame.hostState};
     // The new state, all four quarters in one draw.
     {
-        PassScope pass(stateFbo_[next], kPieces, 1, simProgram_, quad, frame.hostFbo);
+        PassScope pass(stateFbo_[next], kPieces, 1, sim_, ctx);
         pass.Texture(0, "fxTex", capture->Texture());
         pass.Texture(1, "s0Tex", state_[carry_.cur][0].Texture());
         pass.Texture(2, "s1Tex", state_[carry_.cur][1].Texture());
@@ -325,7 +328,7 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     // Newborn pieces take their square of this frame's picture.
     {
         const gl::RenderTarget& target = atlas_[next];
-        PassScope pass(target.Fbo(), target.Width(), target.Height(), atlasProgram_, quad, frame.hostFbo);
+        PassScope pass(target.Fbo(), target.Width(), target.Height(), atlasPipeline_, ctx);
         pass.Texture(0, "fxTex", capture->Texture());
         pass.Texture(1, "prevAtlas", atlas_[carry_.cur].Texture());
         pass.Texture(2, "s0Tex", state_[next][0].Texture());
@@ -341,11 +344,11 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
     tilesUsed_ = PrepareTiles(vp[2], vp[3]);
     if (tilesUsed_) RunTilesPass(frame, m, aspect, quad);
 
-    // Effect and pieces into the host's framebuffer; blending is the host's.
-    if (frame.hostState) frame.hostState->Use(DrawMode::kHostBlend);
+    // Effect and pieces into the host's framebuffer; blending is the host's
+    // (the pipelines' draw mode).
     {
-        gl::Shader& renderProgram = RenderProgramFor(m.mShape);
-        PassScope pass(frame.hostFbo, vp[2], vp[3], renderProgram, quad, frame.hostFbo);
+        PassScope pass(frame.hostFbo, vp[2], vp[3], RenderPipelineFor(m.mShape, tilesUsed_), ctx);
+        gl::Shader& renderProgram = pass.Program();
         glViewport(vp[0], vp[1], vp[2], vp[3]);
         pass.Texture(0, "fxTex", capture->Texture());
         pass.Texture(1, "atlasTex", atlas_[carry_.cur].Texture());
@@ -372,7 +375,7 @@ void Debris::Step(const DebrisFrame& frame, const gl::ScreenQuad& quad) {
         // leave it (a software rasterizer pays for every pixel a program
         // covers, and the loops over pieces cost even a pixel that has none).
         DrawTileGrid(renderProgram, quad, vp[2], vp[3], 1.0f, kTileBands);
-        glUseProgram(copyProgram_.GetGLID());
+        ApplyPipeline(copyPipeline_, frame.hostState);
         copyProgram_.SetSampler("fxTex", 0);
         setWindow(copyProgram_);
         copyProgram_.SetSampler("fxTileMap", 6);

@@ -10,6 +10,7 @@
 
 #include "fx/SharedConstants.h"
 #include "fx/debris/Materials.h"
+#include "fx/pipeline/Pipeline.h"
 #include "fx/pipeline/ScratchPool.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/gl/ScreenQuad.h"
@@ -103,6 +104,10 @@ public:
     // Whether the last step's render pass tested only the pieces of each tile.
     bool TilesUsed() const { return tilesUsed_; }
 
+    // The pipelines an instance of these switches draws, for the rehearsal
+    // to draw once each (DebrisPipelines.cpp).
+    std::vector<const Pipeline*> PreparedPipelines() const;
+
     // Test seams: make creation of the n-th debris target of the next set fail
     // (-1: never), or build the programs from a broken text, to exercise the
     // failure paths that a healthy driver never takes.
@@ -134,6 +139,12 @@ private:
     gl::Shader copyProgram_;
     bool useGenericRender_ = false;
     gl::Shader& RenderProgramFor(int shape);
+    // Its pipelines, declared once (DebrisPipelines.cpp): index kShapes is
+    // the generic render program's.
+    void DeclarePipelines();
+    const Pipeline& RenderPipelineFor(int shape, bool tiles);
+    Pipeline sim_, atlasPipeline_, tilesPipeline_, copyPipeline_;
+    Pipeline render_[kShapes + 1], renderNoTiles_[kShapes + 1];
     bool ProgramsReady() const;
     bool programsStarted_ = false;
     bool programsFailed_ = false;

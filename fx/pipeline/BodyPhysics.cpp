@@ -9,12 +9,12 @@
 
 namespace vyr {
 
-void Fields::RunPhysics(const PassContext& ctx, gl::Shader& gradients, gl::Shader& physics, float dt,
-                        float inertia) {
+void Fields::RunPhysics(const PassContext& ctx, const PhysicsPipelines& pipelines, float dt, float inertia) {
     const int i = physIndex_;
     const float tx = 1.0f / float(width_), ty = 1.0f / float(height_);
     {
-        auto pass = ctx.Pass(physGrad_, gradients);
+        auto pass = ctx.Pass(physGrad_, pipelines.gradients);
+        gl::Shader& gradients = pass.Program();
         pass.Texture(0, "fieldTex", field_.Newest().Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());
         gradients.Set("fieldTexel", tx, ty);
@@ -26,7 +26,9 @@ void Fields::RunPhysics(const PassContext& ctx, gl::Shader& gradients, gl::Shade
     const GLuint both = physBoth_[i ^ 1];
     const int stages = both ? 1 : 2;
     for (int stage = 0; stage < stages; ++stage) {
-        PassScope pass(both ? both : targets[stage]->Fbo(), width_, height_, physics, ctx.quad, ctx.hostFbo);
+        PassScope pass(both ? both : targets[stage]->Fbo(), width_, height_, both ? pipelines.both : pipelines.one,
+                       ctx);
+        gl::Shader& physics = pass.Program();
         pass.Texture(0, "fieldTex", field_.Newest().Texture());
         pass.Texture(1, "physTex", phys_[i].Texture());
         pass.Texture(2, "physVTex", spring_[i].Texture());

@@ -6,13 +6,13 @@
 
 namespace vyr {
 
-void CopyToHost(const PassContext& ctx, HostGlState& state, gl::Shader& program, const gl::RenderTarget& source,
+void CopyToHost(const PassContext& ctx, const Pipeline& pipeline, const gl::RenderTarget& source,
                 const ToHost& out) {
     glViewport(out.viewport[0], out.viewport[1], out.viewport[2], out.viewport[3]);
-    state.Use(DrawMode::kHostBlend);
+    ApplyPipeline(pipeline, ctx.state);  // under the host's blending
+    gl::Shader& program = *pipeline.program;
     // Over the spans only: the same pixels, without copying the empty ones.
     if (out.spans) ClearHostViewport(out);
-    glUseProgram(program.GetGLID());
     gl::BindTexture(0, source.Texture());
     program.SetSampler("src", 0);
     program.Set("origin", float(out.viewport[0]), float(out.viewport[1]));

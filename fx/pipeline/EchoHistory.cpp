@@ -28,7 +28,7 @@ bool EchoHistory::Prepare(int width, int height, int count) {
     return true;
 }
 
-void EchoHistory::Capture(const PassContext& pass, gl::Shader& copy, GLuint stageInput, float maxU, float maxV,
+void EchoHistory::Capture(const PassContext& pass, const Pipeline& copy, GLuint stageInput, float maxU, float maxV,
                           double now, float interval, bool fresh) {
     const bool timeValid = std::isfinite(now);
     const double last = lastCapture_;
@@ -38,7 +38,7 @@ void EchoHistory::Capture(const PassContext& pass, gl::Shader& copy, GLuint stag
     auto capture = [&](int i) {
         auto scope = pass.Pass(targets_[i], copy);
         scope.Texture(0, "inputTexture", stageInput);
-        copy.Set("maxUV", maxU, maxV);
+        scope.Program().Set("maxUV", maxU, maxV);
         scope.Draw();
         captureTimes_[i] = now;
     };

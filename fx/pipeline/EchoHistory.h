@@ -7,7 +7,7 @@
 //
 // Usage, one frame:
 //   fresh = echo.Prepare(width, height, count);        // the plan: targets at the size
-//   echo.Capture(pass, copyProgram, stageInput, maxU, maxV, hostTime, interval, fresh);
+//   echo.Capture(pass, copyPipeline, stageInput, maxU, maxV, hostTime, interval, fresh);
 //   units = echo.Bind(mainProgram, hostTime);           // the main pass
 // and echo.Release() when frames are forgotten or GL is released.
 #pragma once
@@ -31,7 +31,7 @@ public:
     // into every echo when forced: fresh targets, a pause of over 1.5 s, a
     // jump back or a host time without a value (which is not kept as the
     // last capture, or no capture would ever come due).
-    void Capture(const PassContext& pass, gl::Shader& copy, GLuint stageInput, float maxU, float maxV,
+    void Capture(const PassContext& pass, const Pipeline& copy, GLuint stageInput, float maxU, float maxV,
                  double now, float interval, bool fresh);
     // Binds the echoes for the main program, newest first (with fewer than
     // four, the higher names repeat the oldest), with their ages; returns

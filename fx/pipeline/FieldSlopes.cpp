@@ -10,16 +10,17 @@
 
 namespace vyr {
 
-void Fields::RunSlopes(const PassContext& ctx, gl::Shader& program, bool oneAtATime) {
+void Fields::RunSlopes(const PassContext& ctx, const SlopesPipelines& pipelines, bool oneAtATime) {
     // Both targets in one pass where the driver takes them on one
     // framebuffer; otherwise one pass each.
     const GLuint both = oneAtATime ? 0 : slopesBoth_;
     const int passes = both ? 1 : 2;
     for (int i = 0; i < passes; ++i) {
         const GLuint fbo = both ? both : i == 0 ? slopes_.Fbo() : maskSlopes_.Fbo();
-        PassScope pass(fbo, slopes_.Width(), slopes_.Height(), program, ctx.quad, ctx.hostFbo);
+        const Pipeline& pipeline = both ? pipelines.both : i == 0 ? pipelines.first : pipelines.second;
+        PassScope pass(fbo, slopes_.Width(), slopes_.Height(), pipeline, ctx);
         pass.Texture(0, "fieldTex", field_.Newest().Texture());
-        program.Set("maskFirst", float(i));
+        pass.Program().Set("maskFirst", float(i));
         pass.Draw();
     }
 }

@@ -12,10 +12,10 @@
 // Usage, one frame:
 //   fields.Configure(motion, inertia);            // once, from the effect's switches
 //   ok = fields.Prepare(height, hostFbo, &anew);  // the plan; anew: every field starts afresh
-//   fields.RunMask(pass, programs, mask);
-//   fields.RunSlopes(pass, program, oneAtATime);  // frames with the volume looks
-//   fields.RunPhysics(pass, gradients, physics, dt, inertia);
-//   fields.RunInertia(pass, program, aspYX);      // big outputs
+//   fields.RunMask(pass, pipelines, mask);
+//   fields.RunSlopes(pass, slopes, oneAtATime);   // frames with the volume looks
+//   fields.RunPhysics(pass, physics, dt, inertia);
+//   fields.RunInertia(pass, pipeline, aspYX);     // big outputs
 //   Fields::Output out = fields.Out();            // what the later passes read
 // fields.Forget() when frames are forgotten (its targets kept, cleared),
 // fields.Release() when GL is released.
@@ -23,7 +23,6 @@
 
 #include "fx/pipeline/PassKit.h"
 #include "platform/gl/RenderTarget.h"
-#include "platform/gl/Shader.h"
 
 namespace vyr {
 
@@ -46,13 +45,13 @@ public:
     // could not be had.
     bool Prepare(int height, GLuint hostFbo, bool* madeAnew);
 
-    // The mask pass's programs (the one with the motion field where the
+    // The mask pass's pipelines (the one with the motion field where the
     // effect has it) and what it reads this frame.
-    struct MaskPrograms {
-        gl::Shader& mask;
-        gl::Shader& blurHorizontal;
-        gl::Shader& blurVertical;
-        gl::Shader& smooth;
+    struct MaskPipelines {
+        const Pipeline& mask;
+        const Pipeline& blurHorizontal;
+        const Pipeline& blurVertical;
+        const Pipeline& smooth;
     };
     struct MaskInputs {
         GLuint stageInput = 0;
@@ -61,13 +60,25 @@ public:
         float smoothRate = 1.0f;  // the temporal smoothing's rate (1: takes the new field)
         float motionSens = 0.6f, motionDecay = 0.9f;  // the motion field's, its decay per frame
     };
-    void RunMask(const PassContext& pass, const MaskPrograms& programs, const MaskInputs& in);
+    void RunMask(const PassContext& pass, const MaskPipelines& pipelines, const MaskInputs& in);
     // The slopes, in one pass where the driver takes both targets on one
     // framebuffer (unless oneAtATime), else one each.
-    void RunSlopes(const PassContext& pass, gl::Shader& program, bool oneAtATime);
-    void RunPhysics(const PassContext& pass, gl::Shader& gradients, gl::Shader& physics, float dt, float inertia);
+    struct SlopesPipelines {
+        const Pipeline& both;
+        const Pipeline& first;   // alone
+        const Pipeline& second;  // alone
+    };
+    void RunSlopes(const PassContext& pass, const SlopesPipelines& pipelines, bool oneAtATime);
+    // The gradients, then the spring and the body in one pass where the
+    // driver takes both on one framebuffer, else one each.
+    struct PhysicsPipelines {
+        const Pipeline& gradients;
+        const Pipeline& both;
+        const Pipeline& one;
+    };
+    void RunPhysics(const PassContext& pass, const PhysicsPipelines& pipelines, float dt, float inertia);
     // aspYX: the main program's resolution.y / resolution.x.
-    void RunInertia(const PassContext& pass, gl::Shader& program, float aspYX);
+    void RunInertia(const PassContext& pass, const Pipeline& pipeline, float aspYX);
     bool InertiaExists() const { return inertiaTarget_.Exists(); }
 
     // The newest of each, for the passes after.

@@ -52,8 +52,6 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     if (echoCount > 0) units |= vyr::kEchoUnits;
     hostState_.Capture(units);
     hostState_.UseOwnState();
-    // The caller's scissor box clips every pass of its own frames.
-    if (options.clipped) glEnable(GL_SCISSOR_TEST);
     hostStateTaken_ = true;
     p.hostFbo = hostState_.DrawFramebuffer();
     glGetIntegerv(GL_VIEWPORT, p.hostViewport);
@@ -180,10 +178,22 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
                     BorrowHostColour(p);
     // The blit after a main pass into a target of the plugin's own: over
     // the spans or over the whole viewport.
+    using vyr::PipelineId;
     if (p.destination == vyr::MainDestination::kLowRes)
-        p.toHostProgram = p.spans ? vyr::ProgramId::kUpscaleSpans : vyr::ProgramId::kUpscale;
+        p.toHostPipeline = p.spans ? PipelineId::kUpscaleSpans : PipelineId::kUpscale;
     else
-        p.toHostProgram = p.spans ? vyr::ProgramId::kCopyToHostSpans : vyr::ProgramId::kCopyToHost;
+        p.toHostPipeline = p.spans ? PipelineId::kCopyToHostSpans : PipelineId::kCopyToHost;
+    if (!offscreen)
+        p.mainPipeline = !p.lean    ? PipelineId::kMainIntoHost
+                         : p.reveal ? PipelineId::kLeanRevealIntoHost
+                                    : PipelineId::kLeanIntoHost;
+    else if (!p.depthMarks)
+        p.mainPipeline = !p.lean ? PipelineId::kMainOwn : p.reveal ? PipelineId::kLeanRevealOwn : PipelineId::kLeanOwn;
+    else
+        p.mainPipeline = p.rimSplit ? PipelineId::kMainBehindMarks
+                         : !p.lean  ? PipelineId::kMainOnMarks
+                         : p.reveal ? PipelineId::kLeanRevealOnMarks
+                                    : PipelineId::kLeanOnMarks;
     if (offscreen) {
         p.resolution[0] = float(p.renderWidth);
         p.resolution[1] = float(p.renderHeight);
@@ -251,7 +261,7 @@ bool FXBase::BorrowHostColour(const vyr::FramePlan& p) {
     // transparent black its viewport is cleared to first, as the copy's are.
     // Never the texture the frame reads its input from.
     const vyr::gl::ColourAttachment& colour = hostState_.DrawColour();
-    if (neverBorrow_ || !fullSlot_.Target() || !fullSlot_.Target()->HasDepth()) return false;
+    if (!fullSlot_.Target() || !fullSlot_.Target()->HasDepth()) return false;
     if (colour.type == GL_TEXTURE && colour.name == p.input->Handle) return false;
     return hostBorrow_.Attach(colour, fullSlot_.Target()->DepthBuffer());
 }

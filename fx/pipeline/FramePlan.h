@@ -11,7 +11,7 @@
 // acquired, so that a path the plan chooses can always run.
 #pragma once
 
-#include "fx/pipeline/Programs.h"
+#include "fx/pipeline/Pipelines.h"
 #include "fx/pipeline/TileReach.h"
 #include "platform/ffgl/FFGLTypes.h"
 #include "platform/gl/Gl.h"
@@ -25,7 +25,6 @@ class RenderTarget;
 // How a frame is drawn, for the frames an instance draws for itself (the
 // rehearsal at instantiation); a host's frames take the defaults.
 struct FrameOptions {
-    bool clipped = false;   // every pass keeps the scissor box the caller set
     bool timed = true;      // timed by the pass timer (FX_PASS_TIMES)
     bool forceBig = false;  // the big-output passes whatever the size
 };
@@ -145,9 +144,15 @@ struct FramePlan {
     // the full-size target's depth buffer, and no copy follows. Otherwise it
     // draws into the full-size target, copied into the host's framebuffer.
     bool borrowsHost = false;
-    // The upscale's or the copy's program (kLowRes, or kFullSize without
+    // The main program's pipeline: the program (lean, with the reveal, or
+    // the main one) and where and how it draws (under the depth marks,
+    // behind the rim's marks after the variant without the tube, in a
+    // target of the plugin's own without marks, or into the host's
+    // framebuffer).
+    PipelineId mainPipeline = PipelineId::kMainOnMarks;
+    // The upscale's or the copy's pipeline (kLowRes, or kFullSize without
     // borrowsHost): its span variant with spans.
-    ProgramId toHostProgram = ProgramId::kCopyToHost;
+    PipelineId toHostPipeline = PipelineId::kCopyToHost;
     // A feature asked for whose programs are not ready yet sits out as if it
     // were off: the reveal as revealSitsOut says, the reduced scale drawn at
     // full size, debris not drawn, the big output's taps taken by the main

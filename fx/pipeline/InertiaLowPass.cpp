@@ -5,11 +5,11 @@
 
 namespace vyr {
 
-void Fields::RunInertia(const PassContext& ctx, gl::Shader& program, float aspYX) {
-    auto pass = ctx.Pass(inertiaTarget_, program);
+void Fields::RunInertia(const PassContext& ctx, const Pipeline& pipeline, float aspYX) {
+    auto pass = ctx.Pass(inertiaTarget_, pipeline);
     pass.Texture(0, "physTex", phys_[physIndex_].Texture());
     // The aspect the main program's own taps use.
-    program.Set("aspYX", aspYX);
+    pass.Program().Set("aspYX", aspYX);
     pass.Draw();
 }
 

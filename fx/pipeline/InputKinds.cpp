@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/gl/RenderTarget.h"
+#include "fx/pipeline/StandIns.h"
 
 namespace vyr {
 
@@ -13,25 +13,13 @@ bool InputKinds::Met(GLenum format, int powerOfTwoSides) const {
 
 void InputKinds::Prepare(const PassContext& pass, const Readers& readers, GLuint hostTexture, GLenum format,
                          int powerOfTwoSides) {
-    // The targets the three programs draw into and read their history from
-    // are RGBA8 and of no power-of-two side, as the real ones are. The
-    // draws leave nothing behind: the frame's own passes then draw as they
-    // would have.
-    gl::RenderTarget target, history;
-    constexpr auto kAsStage = gl::Extent::kNeverPowerOfTwo;
-    if (target.Create(3, 3, GL_RGBA8, false, kAsStage) && history.Create(3, 3, GL_RGBA8, false, kAsStage)) {
-        target.SetLabel("vyr input kind");
-        history.SetLabel("vyr input kind (history)");
-        for (gl::Shader* program : {&readers.stabiliseSameSize, &readers.stabilise, &readers.stageCopy}) {
-            auto scope = pass.Pass(target, *program);
-            scope.Texture(0, "inputTexture", hostTexture);
-            if (program != &readers.stageCopy) scope.Texture(1, "prevTex", history.Texture());
-            scope.Draw();
-        }
-        kinds_.push_back({format, powerOfTwoSides});
-    }
-    target.Release();
-    history.Release();
+    // The draws leave nothing behind: the frame's own passes then draw as
+    // they would have.
+    StandIns standIns;
+    bool all = true;
+    for (const Pipeline* reader : readers) all = standIns.Draw(pass, *reader, hostTexture, pass.hostFbo) && all;
+    standIns.Release();
+    if (all) Add(format, powerOfTwoSides);
 }
 
 }  // namespace vyr

@@ -6,6 +6,7 @@
 // then upscaled, or the debris capture.
 #include "fx/FXBase.h"
 #include "fx/pipeline/TextureUnits.h"
+#include "platform/gl/DrawState.h"
 #include "platform/gl/TextureBinding.h"
 #include "plugin/ParamUniforms.h"
 
@@ -22,8 +23,8 @@ void FXBase::RunMainPass(Frame& f) {
         in.renderHeight = f.plan.renderHeight;
         in.rimSplit = f.plan.rimSplit;
         tileMap_.Run(PassContextOf(f),
-                     {Program(vyr::ProgramId::kTileCells), Program(vyr::ProgramId::kTileFieldMax),
-                      Program(vyr::ProgramId::kTileReach)},
+                     {Pipe(vyr::PipelineId::kTileCells), Pipe(vyr::PipelineId::kTileFieldMax),
+                      Pipe(vyr::PipelineId::kTileReach)},
                      in, f.plan.tileReach);
     }
     RestoreHostViewport(f);
@@ -55,8 +56,8 @@ void FXBase::RunMainPass(Frame& f) {
             hostState_.Use(vyr::DrawMode::kDepthMarks);  // the clear too writes depth only
             if (f.plan.tiles) glClearBufferfv(GL_DEPTH, 0, &kFar);
             // (With Studio 3D split, tiles are skipped: f.plan.tiles.)
-            tileMap_.Mark(Quad(), hostState_, Program(vyr::ProgramId::kSpanDepth),
-                          f.plan.rimSplit ? &Program(vyr::ProgramId::kRimDepth) : nullptr, f.plan.renderWidth,
+            tileMap_.Mark(PassContextOf(f), Pipe(vyr::PipelineId::kSpanDepth),
+                          f.plan.rimSplit ? &Pipe(vyr::PipelineId::kRimDepth) : nullptr, f.plan.renderWidth,
                           f.plan.renderHeight, !f.plan.tiles);
         }
     }
@@ -64,8 +65,9 @@ void FXBase::RunMainPass(Frame& f) {
     unsigned bound = 0;
     // Draws with a program of the main pass that has the frame's parameter
     // uniforms, after giving it the pass's textures and uniforms.
-    auto draw = [&](vyr::gl::Shader& program) {
-        glUseProgram(program.GetGLID());
+    auto draw = [&](const vyr::Pipeline& pipeline) {
+        vyr::gl::Shader& program = *pipeline.program;
+        ApplyPipeline(pipeline, &hostState_);
         auto bind = [&](unsigned unit, const char* sampler, GLuint texture) {
             vyr::gl::BindTexture(unit, texture);
             program.SetSampler(sampler, int(unit));
@@ -102,14 +104,14 @@ void FXBase::RunMainPass(Frame& f) {
         vyr::gl::ActivateUnit(0);
         if (usesBrand) OnBrandUniforms(program.GetGLID());
         OnBeforeMainDraw();
+        vyr::gl::DrawStateLog::Name(pipeline.name);
         Quad().Draw();
         OnAfterMainDraw();
         if (usesBrand) OnAfterBrandDraw();
     };
 
     // Drawn straight into the host's framebuffer, the effect lands under the
-    // host's own blending.
-    if (!offscreen) hostState_.Use(vyr::DrawMode::kHostBlend);
+    // host's own blending (the pipeline's draw mode).
     if (f.plan.rimSplit) {
         // The tiles the rim tube cannot reach (at the spans' depth), with the
         // variant without it, which gets the frame's parameters here; then
@@ -118,12 +120,12 @@ void FXBase::RunMainPass(Frame& f) {
         glUseProgram(noRim.GetGLID());
         SendDefaultUniforms(noRim);
         SendParams(noRim);
-        draw(noRim);
-        hostState_.Use(vyr::DrawMode::kBehindMarks);
+        draw(Pipe(vyr::PipelineId::kMainNoRim));
     }
-    // The program the plan chose and the shell sent this frame's uniforms to.
-    draw(FrameProgram());
-    if (f.plan.depthMarks) hostState_.Use(vyr::DrawMode::kOwn);
+    // The program the plan chose and the shell sent this frame's uniforms
+    // to, under the pipeline the plan chose for it.
+    draw(Pipe(f.plan.mainPipeline));
+    hostState_.Use(vyr::DrawMode::kOwn);
 
     vyr::gl::UnbindTextures(bound);
     glUseProgram(0);

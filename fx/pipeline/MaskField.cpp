@@ -12,12 +12,12 @@
 
 namespace vyr {
 
-void Fields::RunMask(const PassContext& ctx, const MaskPrograms& programs, const MaskInputs& in) {
+void Fields::RunMask(const PassContext& ctx, const MaskPipelines& pipelines, const MaskInputs& in) {
     const float tx = 1.0f / float(width_), ty = 1.0f / float(height_);
     {
-        gl::Shader& mask = programs.mask;
         const GLuint fbo = motion_ ? maskMotion_[motionPair_.index ^ 1] : raw_.Fbo();
-        PassScope pass(fbo, width_, height_, mask, ctx.quad, ctx.hostFbo);
+        PassScope pass(fbo, width_, height_, pipelines.mask, ctx);
+        gl::Shader& mask = pass.Program();
         pass.Texture(0, "inputTexture", in.stageInput);
         if (motion_) {
             pass.Texture(1, "prevTex", motionPair_.Newest().Texture());
@@ -39,23 +39,23 @@ void Fields::RunMask(const PassContext& ctx, const MaskPrograms& programs, const
         motionWarm_.Ran();
     }
     {
-        auto pass = ctx.Pass(blur_, programs.blurHorizontal);
+        auto pass = ctx.Pass(blur_, pipelines.blurHorizontal);
         pass.Texture(0, "src", raw_.Texture());
-        programs.blurHorizontal.Set("dir", tx, 0.0f);
+        pass.Program().Set("dir", tx, 0.0f);
         pass.Draw();
     }
     {
-        auto pass = ctx.Pass(raw_, programs.blurVertical);
+        auto pass = ctx.Pass(raw_, pipelines.blurVertical);
         pass.Texture(0, "src", blur_.Texture());
-        programs.blurVertical.Set("dir", 0.0f, ty);
+        pass.Program().Set("dir", 0.0f, ty);
         pass.Draw();
     }
     {
-        auto pass = ctx.Pass(field_.Other(), programs.smooth);
+        auto pass = ctx.Pass(field_.Other(), pipelines.smooth);
         pass.Texture(0, "curTex", raw_.Texture());
         pass.Texture(1, "prevTex", field_.Newest().Texture());
-        programs.smooth.Set("amin", in.smoothRate);
-        programs.smooth.Set("warm", fieldWarm_.Warm());
+        pass.Program().Set("amin", in.smoothRate);
+        pass.Program().Set("warm", fieldWarm_.Warm());
         pass.Draw();
     }
     field_.Flip();

@@ -26,5 +26,5 @@ void FXBase::PreparePreTarget(const vyr::FramePlan& p) {
     } else {
         vyr::PreSize(p.renderWidth, p.renderHeight, preScale, prePixelBudget, w, h);
     }
-    pre_.Prepare(w, h, preFixedWidth > 0 ? GL_RGBA32F : GL_RGBA16F);
+    pre_.Prepare(w, h, PreFormat());
 }

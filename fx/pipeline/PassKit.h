@@ -1,10 +1,11 @@
 // Small building blocks of the render passes: ping-pong pairs, warm-up
-// counters, and a scope that binds a pass's target, program and textures and
-// undoes it all.
+// counters, and a scope that binds a pass's target, applies its pipeline,
+// binds its textures and undoes it all.
 #pragma once
 
 #include <vector>
 
+#include "fx/pipeline/Pipeline.h"
 #include "platform/gl/RenderTarget.h"
 #include "platform/gl/ScreenQuad.h"
 #include "platform/gl/Shader.h"
@@ -38,35 +39,42 @@ struct WarmUp {
     }
 };
 
-// One pass: binds the target (viewport 0,0,w,h), the program and the textures
-// given to it, and on destruction unbinds them, binds program 0 and puts the
-// framebuffer it was told back.
+struct PassContext;
+
+// One pass: binds the target (viewport 0,0,w,h), applies the pipeline
+// (ApplyPipeline: its program and draw mode) and binds the textures given to
+// it, and on destruction unbinds them, binds program 0 and puts the host's
+// framebuffer back.
 class PassScope {
 public:
-    PassScope(GLuint fbo, int width, int height, gl::Shader& program, const gl::ScreenQuad& quad, GLuint restoreFbo);
+    PassScope(GLuint fbo, int width, int height, const Pipeline& pipeline, const PassContext& context);
     ~PassScope();
     PassScope(const PassScope&) = delete;
     PassScope& operator=(const PassScope&) = delete;
 
-    // Binds a texture on a unit and points the named sampler at it.
+    // Binds a texture on a unit and points the named sampler at it (one of
+    // the pipeline's bindings).
     void Texture(unsigned unit, const char* sampler, GLuint texture);
-    gl::Shader& Program() { return program_; }
+    gl::Shader& Program() { return *pipeline_.program; }
     void Draw();
 
 private:
-    gl::Shader& program_;
+    const Pipeline& pipeline_;
     const gl::ScreenQuad& quad_;
     GLuint restoreFbo_;
     unsigned units_ = 0;  // bit per bound unit (units 0..31)
 };
 
-// What a pass draws with beyond its own target and program: the quad, and
-// the host's framebuffer to bind again after it.
+// What a pass draws with beyond its own target and pipeline: the quad, the
+// host's framebuffer to bind again after it, and the GL state record that
+// applies draw modes (none: the pass's modes are left as they are, for
+// tests that draw a unit alone).
 struct PassContext {
     const gl::ScreenQuad& quad;
     GLuint hostFbo;
-    PassScope Pass(const gl::RenderTarget& target, gl::Shader& program) const {
-        return PassScope(target.Fbo(), target.Width(), target.Height(), program, quad, hostFbo);
+    HostGlState* state = nullptr;
+    PassScope Pass(const gl::RenderTarget& target, const Pipeline& pipeline) const {
+        return PassScope(target.Fbo(), target.Width(), target.Height(), pipeline, *this);
     }
 };
 

@@ -8,10 +8,11 @@ void PrePass::Prepare(int width, int height, GLenum format) {
     height_ = ok ? height : 0;
 }
 
-void PrePass::Draw(const PassContext& pass, gl::Shader& program, const SendParameters& send,
+void PrePass::Draw(const PassContext& pass, const Pipeline& pipeline, const SendParameters& send,
                    const MemoryReads& reads, int renderWidth, int renderHeight) {
     if (width_ <= 0) return;  // its target could not be made this frame
-    auto scope = pass.Pass(target_, program);
+    auto scope = pass.Pass(target_, pipeline);
+    gl::Shader& program = scope.Program();
     send(program);
     program.Set("resolution", float(renderWidth), float(renderHeight));
     BindMemoryReads(scope, program, reads);

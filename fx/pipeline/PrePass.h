@@ -5,7 +5,7 @@
 //
 // Usage, one frame:
 //   pre.Prepare(width, height, format);        // the plan; a size of 0 leaves the pass out
-//   pre.Draw(pass, program, send, reads, renderWidth, renderHeight);
+//   pre.Draw(pass, pipeline, send, reads, renderWidth, renderHeight);
 // then Texture(), Width(), Height() for the readers; Release() when frames are forgotten.
 #pragma once
 
@@ -20,7 +20,7 @@ class PrePass {
 public:
     PrePass() { target_.SetLabel("vyr pre"); }
     void Prepare(int width, int height, GLenum format);
-    void Draw(const PassContext& pass, gl::Shader& program, const SendParameters& send, const MemoryReads& reads,
+    void Draw(const PassContext& pass, const Pipeline& pipeline, const SendParameters& send, const MemoryReads& reads,
               int renderWidth, int renderHeight);
     void Release();
 

@@ -157,52 +157,17 @@ std::string PassFragmentText(ProgramId id) {
 }
 
 const std::vector<FeatureRow>& FeatureTable() {
-    static const std::vector<FeatureRow> table = [] {
-        std::vector<FeatureRow> t = {
-            // The defaults draw with the lean program under the full-size
-            // target's depth, skipping tiles (the rehearsal's clipped frames
-            // into its colour, copied to the host, its last frame into the
-            // stand-in's own buffer: the main program's code is the same for
-            // both 8-bit targets); without
-            // stabilisation every pass reads the host's texture when it is
-            // RGBA8, the stage copy when not; "Full Frame" skips no tile and
-            // draws under the depth marks of every tile (FramePlan::depthMarks).
-            {Feature::kFrame,
-             "the frame's passes",
-             true,
-             {{{}},
-              {{{"Edge_Smooth", 0.0f}}},
-              {{{"Scope", 0.0f}}}}},
-            // Studio 3D, into the full-size target (split at its rim's
-            // reach, the main program drawn behind the rim's marks) and on
-            // the full frame (over every tile); and without it, as an
-            // effect's own look left out of the lean program (the volume
-            // look) draws it, with the equal depth test.
-            {Feature::kMain,
-             "the main program",
-             true,
-             {{{{"Studio_3D", 1.0f}}},
-              {{{"Scope", 0.0f}, {"Studio_3D", 1.0f}}},
-              {{}, false, true}}},
-            {Feature::kLean, "the lean program", false, {}},  // drawn by the frame's default look
-            {Feature::kTiles, "tile skipping", false, {}},    // drawn by the frame's default look
-            {Feature::kRimSplit, "the Studio 3D split", false, {}},  // drawn by the main program's first look
-            {Feature::kReveal, "the motion reveal", false, {{{{"Motion_Mode", 1.0f}}}}},
-            // "50%": the reduced target, the upscale over the spans of tiles
-            // that can show something, stabilisation between sizes; and on
-            // the full frame, where the whole reduced target is upscaled.
-            {Feature::kUpscale,
-             "the upscale",
-             false,
-             {{{{"Render_Scale", 3.0f}}}, {{{"Scope", 0.0f}, {"Render_Scale", 3.0f}}}}},
-            {Feature::kBigOutput, "the big-output inertia pass", false, {{{}, true}}},
-            {Feature::kDebris, "debris", false, {}},
-        };
-        // Every material: one render program per piece shape.
-        for (int material = 1; material <= 11; ++material)
-            t.back().looks.push_back({{{"Material", float(material)}, {"Debris", 1.0f}}});
-        return t;
-    }();
+    static const std::vector<FeatureRow> table = {
+        {Feature::kFrame, "the frame's passes", true},
+        {Feature::kMain, "the main program", true},
+        {Feature::kLean, "the lean program", false},
+        {Feature::kTiles, "tile skipping", false},
+        {Feature::kRimSplit, "the Studio 3D split", false},
+        {Feature::kReveal, "the motion reveal", false},
+        {Feature::kUpscale, "the upscale", false},
+        {Feature::kBigOutput, "the big-output inertia pass", false},
+        {Feature::kDebris, "debris", false},
+    };
     return table;
 }
 

@@ -1,8 +1,8 @@
 // The framework's programs and the features they serve, in one table
 // (Programs.cpp) that everything else reads: which programs an effect needs,
 // how each is built, which are waited for at instantiation and which are
-// polled while their feature sits out, how they are freed, and which looks
-// the rehearsal draws to prepare the driver for them.
+// polled while their feature sits out and how they are freed. What each
+// program draws under is its pipelines' (Pipelines.h).
 //
 // A feature either serves a frame with all of its programs or sits the frame
 // out as if it were switched off: the frame plan asks FeatureReady. The main
@@ -62,28 +62,15 @@ enum class ProgramId : int {
 constexpr int kProgramCount = int(ProgramId::kCount);
 constexpr int kFeatureCount = int(Feature::kCount);
 
-// One frame the rehearsal draws so that the driver compiles what it needs,
-// with the host's texture as RGBA8 (the kinds of host input it prepares
-// besides are met by one frame each: InputKinds.h).
-struct Look {
-    std::vector<std::pair<const char*, float>> settings;  // on top of the current parameter values
-    bool big = false;  // with the big-output passes
-    // Drawn with the main program where the lean one would do: as an
-    // effect's own look that the lean program leaves out draws it.
-    bool main = false;
-};
-
 struct FeatureRow {
     Feature feature;
     const char* name;
     // Waited for at instantiation (no picture without it); otherwise polled
     // each frame, the feature sitting out until every program is ready.
     bool waited;
-    // The looks that draw with its programs in every state a show meets.
-    std::vector<Look> looks;
 };
 
-// The features in rehearsal order, and one feature's row.
+// The features, and one feature's row.
 const std::vector<FeatureRow>& FeatureTable();
 const FeatureRow& FeatureRowOf(Feature feature);
 

@@ -1,20 +1,24 @@
-// The rehearsal: at instantiation, one frame of each look a VJ can switch to,
-// drawn off-screen and clipped to a few pixels, then forgotten.
+// The rehearsal: at instantiation, every pipeline the instance can draw
+// (Pipelines.h, and debris's), drawn once from its description over a few
+// pixels of stand-in targets and textures (StandIns.h), then one whole frame
+// of the defaults, then every trace of it forgotten.
 //
 // Some drivers finish a program only at its first draw in a given state
 // (target format, depth test, the formats and sizes of the textures it
 // samples): llvmpipe generates all of its machine code there, and GPU drivers
 // part of it. Left to the show, that first draw is a frame several times as
 // long as its neighbours, every time a feature is first switched on. The
-// rehearsal makes those first draws at instantiation, where a host expects
-// set-up to take time: it runs the real frame code at the host's viewport
-// size (so every target has the size, and every draw the state, of the
-// show's frames) with the scissor test on, which costs the rasterizer almost
-// nothing and changes none of the compiled code, and ends with one whole
-// frame. Afterwards the targets of every frame are cleared (the first frame
-// would make them anyway), those of features that may never be switched on
-// are released, and every value a frame carries to the next is reset, so the
-// first show frame starts exactly as an instance's first frame always did.
+// state a pipeline draws under is the whole of its description, so drawing
+// each description once prepares every frame that draws it, whichever
+// features are on together: the combination test walks every combination
+// and finds no state the rehearsal did not draw. The pipelines that read the
+// host's texture are drawn once for each kind of host input the rehearsal
+// prepares. The whole frame at the end lets the driver's rasterizer size its
+// working memory for the show's frames once. Afterwards the targets of every
+// frame are cleared (the first frame would make them anyway), those of
+// features that may never be switched on are released, and every value a
+// frame carries to the next is reset, so the first show frame starts exactly
+// as an instance's first frame always did.
 //
 // It runs only where the driver built every program before answering (no
 // background compilation): a driver that builds in the background does its
@@ -24,6 +28,9 @@
 
 #include "diagnostics/PerfLog.h"
 #include "fx/FXBase.h"
+#include "fx/pipeline/StandIns.h"
+#include "fx/pipeline/TextureUnits.h"
+#include "platform/gl/DrawState.h"
 #include "platform/gl/Label.h"
 #include "platform/os/Platform.h"
 
@@ -37,17 +44,13 @@ bool RehearsalWanted() {
     return !vyr::os::EnvSwitchOn("FX_NO_REHEARSAL");
 }
 
-// Pixels each rehearsal frame draws: enough for every pass to draw something.
-constexpr int kClip = 8;
-
-// The formats of host input the rehearsal prepares: RGBA8 (most hosts),
-// read by every pass of the looks without stabilisation and drawn with
-// every look, and RGBA16F (16-bit pipelines), which like any format but
-// RGBA8 reaches only the three small programs that read the host's texture
-// (InputKinds.h), met by one frame: about 0.13 s on llvmpipe at 640x360.
-// The stand-ins have the viewport's size. Any other kind of input (another
-// format, or the other power-of-two class) has those programs drawn for it
-// in the first frame it arrives (InputKinds.h).
+// The formats of host input the rehearsal prepares: RGBA8 (most hosts) and
+// RGBA16F (16-bit pipelines), each read only by the pipelines with a binding
+// of the host's input (every later pass reads their RGBA8 output): about
+// 0.13 s on llvmpipe for the second. The stand-ins have the viewport's size.
+// Any other kind of input (another format, or the other power-of-two class)
+// has those pipelines drawn for it in the first frame it arrives
+// (InputKinds.h).
 const GLenum kInputFormats[] = {GL_RGBA8, GL_RGBA16F};  // RGBA8 first
 constexpr int kFormats = int(sizeof kInputFormats / sizeof kInputFormats[0]);
 
@@ -72,11 +75,10 @@ void FXBase::Rehearse() {
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return;
 
     // What the host has bound, given back at the end.
-    GLint drawFbo = 0, readFbo = 0, hostViewport[4] = {0, 0, 0, 0}, scissorBox[4] = {0, 0, 0, 0};
+    GLint drawFbo = 0, readFbo = 0, hostViewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
     glGetIntegerv(GL_VIEWPORT, hostViewport);
-    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
 
     // Stand-ins for the host's framebuffer (RGBA8 at the viewport's size) and
     // its input, one texture per format at the viewport's size.
@@ -105,59 +107,54 @@ void FXBase::Rehearse() {
 
     if (complete) {
         preparesKinds_ = true;
+        // Every pipeline the instance can draw, under the state a frame of
+        // the plugin's own draws in, the host's taken over as a frame takes
+        // it over.
+        unsigned units = vyr::kFrameUnits;
+        if (usesState) units |= vyr::kStateUnits;
+        if (echoCount > 0) units |= vyr::kEchoUnits;
+        hostState_.Capture(units);
+        hostState_.UseOwnState();
+        {
+            std::vector<const vyr::Pipeline*> pipelines;
+            for (const vyr::Pipeline& p : pipelines_)
+                if (p.prepared) pipelines.push_back(&p);
+            if (FeatureReady(vyr::Feature::kDebris))
+                for (const vyr::Pipeline* p : debris_.PreparedPipelines()) pipelines.push_back(p);
+            const vyr::InputKinds::Readers readers = HostInputReaders();
+            const int sides = (vyr::gl::IsPowerOfTwo(w) ? 1 : 0) | (vyr::gl::IsPowerOfTwo(h) ? 2 : 0);
+            const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
+            const vyr::PassContext pass{Quad(), fbo, &hostState_};
+            vyr::StandIns standIns;
+            for (int k = 0; k < kFormats; ++k) {
+                // The first format with every pipeline, the others with
+                // those that read the host's texture.
+                bool all = true;
+                for (const vyr::Pipeline* p : k == 0 ? pipelines : readers)
+                    all = (standIns.Draw(pass, *p, inputTextures[k], fbo) || !p->program->GetGLID()) && all;
+                if (all) inputKinds_.Add(kInputFormats[k], sides);
+            }
+            standIns.Release();
+        }
+        hostState_.Restore();
+
         FFGLTextureStruct input{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), inputTextures[0]};
         FFGLTextureStruct* inputs[1] = {&input};
         ProcessOpenGLStruct record{1, inputs, fbo};
-        std::vector<float> values;
-        for (const auto& p : GetParams()) values.push_back(p->GetValue());
-
-        // Clipped and untimed: no show frames. The formats after the first,
-        // each met by one frame of the defaults; then every look of every
-        // feature with the first. These never borrow the stand-in's
-        // colour buffer: the copy they draw instead is what a host whose
-        // buffer cannot be borrowed gets (the main pass's code is the same
-        // for an 8-bit buffer either way), and the last frame borrows it.
-        const bool neverBorrow = neverBorrow_;
-        neverBorrow_ = true;
-        glViewport(0, 0, w, h);
-        glScissor(0, 0, kClip, kClip);
-        glEnable(GL_SCISSOR_TEST);
-        vyr::FrameOptions options;
-        options.clipped = true;
-        options.timed = false;
-        for (int k = kFormats - 1; k >= 0; --k) {
-            input.Handle = inputTextures[k];
-            if (k > 0) {
-                DrawOwnFrame(&record, options);
-                continue;
-            }
-            for (const vyr::FeatureRow& feature : vyr::FeatureTable()) {
-                for (const vyr::Look& look : feature.looks) {
-                    for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
-                    for (const auto& [name, value] : look.settings)
-                        if (auto p = GetParam(name)) p->SetValue(value);
-                    options.forceBig = look.big;
-                    const bool neverLean = neverLean_;
-                    neverLean_ = neverLean_ || look.main;
-                    DrawOwnFrame(&record, options);
-                    neverLean_ = neverLean;
-                }
-            }
-        }
-        neverBorrow_ = neverBorrow;
         // Last, one whole frame of the defaults as the show's first will be:
         // the driver's rasterizer sizes its working memory for the whole
-        // frame once.
-        for (size_t i = 0; i < values.size(); ++i) GetParams()[i]->SetValue(values[i]);
-        glDisable(GL_SCISSOR_TEST);
-        options.clipped = options.forceBig = false;
-        // Both stabilisation targets made at the show's size, where a new
-        // pair would make its second in the show's first frame.
+        // frame once. Both stabilisation targets made at the show's size,
+        // where a new pair would make its second in the show's first frame.
+        glViewport(0, 0, w, h);
+        vyr::FrameOptions options;
+        options.timed = false;
+        // Not a preparation: every state it draws under is a pipeline's the
+        // loop above drew, which the combination test checks without it.
+        const vyr::gl::DrawStateLog::Unrecorded unrecorded;
         const bool wholePairs = wholePairs_;
         wholePairs_ = true;
         DrawOwnFrame(&record, options);
         wholePairs_ = wholePairs;
-        glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
 
         ForgetFrames();
         rehearsed_ = true;

@@ -54,18 +54,19 @@ bool Stabilisation::HasHistory() const {
     return prev.Width() == width_ && prev.Height() == height_;
 }
 
-GLuint Stabilisation::Run(const PassContext& pass, gl::Shader& program, GLuint hostTexture, bool history,
+GLuint Stabilisation::Run(const PassContext& pass, const Pipeline& pipeline, GLuint hostTexture, bool history,
                           float amin, const Reveal& reveal) {
     if (!ranLastFrame_) {
         stab_.Restart();
         history_.Restart();
     }
-    const bool reveals = reveal.program != nullptr;
+    const bool reveals = reveal.pipeline != nullptr;
     if (reveals && !historyRanLastFrame_) history_.Restart();
     ranLastFrame_ = true;
     historyRanLastFrame_ = reveals;
     {
-        auto scope = pass.Pass(pair_.Other(), program);
+        auto scope = pass.Pass(pair_.Other(), pipeline);
+        gl::Shader& program = scope.Program();
         scope.Texture(0, "inputTexture", hostTexture);
         // The first pass of a pair of a new size has no history yet: the
         // target bound for it still has the previous size and is not read;
@@ -83,9 +84,9 @@ GLuint Stabilisation::Run(const PassContext& pass, gl::Shader& program, GLuint h
 }
 
 void Stabilisation::DrawHistory(const PassContext& pass, const Reveal& reveal) {
-    gl::Shader& program = *reveal.program;
     {
-        auto scope = pass.Pass(reveal_.Other(), program);
+        auto scope = pass.Pass(reveal_.Other(), *reveal.pipeline);
+        gl::Shader& program = scope.Program();
         scope.Texture(0, "curTex", pair_.Newest().Texture());
         scope.Texture(1, "prevTex", pair_.Other().Texture());
         scope.Texture(2, "histTex", reveal_.Newest().Texture());

@@ -14,7 +14,7 @@
 // Usage, one frame:
 //   ok = stab.Prepare(width, height, both);   // the plan: the pair at the size
 //   ok = stab.PrepareReveal();                // the plan, where the reveal runs
-//   stageInput = stab.Run(pass, program, hostTexture, history, amin, reveal);
+//   stageInput = stab.Run(pass, pipeline, hostTexture, history, amin, reveal);
 //   or stab.SatOut() in a frame without it;
 // stab.Forget() when frames are forgotten (its targets kept, cleared),
 // stab.Release() when GL is released.
@@ -28,10 +28,10 @@ namespace vyr {
 
 class Stabilisation {
 public:
-    // The reveal's history pass: its program and this frame's threshold and
+    // The reveal's history pass: its pipeline and this frame's threshold and
     // per-frame decay.
     struct Reveal {
-        gl::Shader* program = nullptr;  // null: the reveal does not run this frame
+        const Pipeline* pipeline = nullptr;  // null: the reveal does not run this frame
         float threshold = 0.0f, decay = 0.0f;
     };
 
@@ -60,7 +60,7 @@ public:
     const gl::RenderTarget& Output() const { return pair_.Other(); }
 
     // Steadies the host's texture into the stage; returns its texture.
-    GLuint Run(const PassContext& pass, gl::Shader& program, GLuint hostTexture, bool history, float amin,
+    GLuint Run(const PassContext& pass, const Pipeline& pipeline, GLuint hostTexture, bool history, float amin,
                const Reveal& reveal);
     // A frame without the stabilisation: the next one starts afresh.
     void SatOut() { ranLastFrame_ = historyRanLastFrame_ = false; }

@@ -9,9 +9,9 @@ bool StageCopy::Prepare(int width, int height) {
     return target_.Ensure(width, height, GL_RGBA8, false, gl::Extent::kNeverPowerOfTwo);
 }
 
-GLuint StageCopy::Draw(const PassContext& pass, gl::Shader& program, GLuint hostTexture) {
+GLuint StageCopy::Draw(const PassContext& pass, const Pipeline& pipeline, GLuint hostTexture) {
     {
-        auto scope = pass.Pass(target_, program);
+        auto scope = pass.Pass(target_, pipeline);
         scope.Texture(0, "inputTexture", hostTexture);
         scope.Draw();
     }

@@ -20,7 +20,7 @@
 //
 // Usage, one frame:
 //   ok = copy.Prepare(width, height);                 // the plan: the target at the texture's size
-//   stageInput = copy.Draw(pass, program, hostTexture);
+//   stageInput = copy.Draw(pass, pipeline, hostTexture);
 // and copy.Release() when frames are forgotten or GL is released.
 #pragma once
 
@@ -38,7 +38,7 @@ public:
     // it cannot be had this frame.
     bool Prepare(int width, int height);
     // The copy drawn; returns its texture, the stage input from here on.
-    GLuint Draw(const PassContext& pass, gl::Shader& program, GLuint hostTexture);
+    GLuint Draw(const PassContext& pass, const Pipeline& pipeline, GLuint hostTexture);
     void Release() { target_.Release(); }
     const gl::RenderTarget& Target() const { return target_; }
 

@@ -20,7 +20,7 @@ bool StateMemory::Prepare(int width, int height) {
     return ok;
 }
 
-void StateMemory::Step(const PassContext& pass, gl::Shader& program, const SendParameters& send, int iterations,
+void StateMemory::Step(const PassContext& pass, const Pipeline& pipeline, const SendParameters& send, int iterations,
                        const MemoryReads& reads, const PrePass* pre, double now, bool fresh, int viewportWidth,
                        int viewportHeight) {
     const double elapsed = now - lastTime_;
@@ -40,7 +40,8 @@ void StateMemory::Step(const PassContext& pass, gl::Shader& program, const SendP
 
     for (int k = 0; k < iterations; ++k) {
         {
-            auto scope = pass.Pass(pair_.Other(), program);
+            auto scope = pass.Pass(pair_.Other(), pipeline);
+            gl::Shader& program = scope.Program();
             program.Set("stateIter", k);
             send(program);
             program.Set("resolution", float(viewportWidth), float(viewportHeight));

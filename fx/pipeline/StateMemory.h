@@ -8,7 +8,7 @@
 //
 // Usage, one frame:
 //   fresh = state.Prepare(width, height);      // the plan; a size of 0 leaves the passes out
-//   state.Step(pass, program, send, iterations, reads, pre, hostTime, fresh, viewportWidth, viewportHeight);
+//   state.Step(pass, pipeline, send, iterations, reads, pre, hostTime, fresh, viewportWidth, viewportHeight);
 // then Texture() (the newest), Width(), Height(), Dt() for the main pass;
 // Release() when frames are forgotten.
 #pragma once
@@ -26,7 +26,7 @@ public:
     // True where the pair was made anew.
     bool Prepare(int width, int height);
     // pre: the pre pass it reads (null: none).
-    void Step(const PassContext& pass, gl::Shader& program, const SendParameters& send, int iterations,
+    void Step(const PassContext& pass, const Pipeline& pipeline, const SendParameters& send, int iterations,
               const MemoryReads& reads, const PrePass* pre, double now, bool fresh, int viewportWidth,
               int viewportHeight);
     void Release();

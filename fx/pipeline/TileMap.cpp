@@ -24,20 +24,20 @@ bool TileMap::Prepare(int stageWidth, int stageHeight, int renderWidth, int rend
            fieldMax_.Ensure(FieldBlockCount(fieldWidth), FieldBlockCount(fieldHeight), GL_RGBA16F, false, kAnySize);
 }
 
-void TileMap::Run(const PassContext& ctx, const Programs& programs, const Inputs& in, const TileReach& r) {
+void TileMap::Run(const PassContext& ctx, const Pipelines& pipelines, const Inputs& in, const TileReach& r) {
     {
-        auto pass = ctx.Pass(cells_, programs.cells);
+        auto pass = ctx.Pass(cells_, pipelines.cells);
         pass.Texture(0, "inputTexture", in.stageInput);
         pass.Draw();
     }
     {
-        auto pass = ctx.Pass(fieldMax_, programs.fieldMax);
+        auto pass = ctx.Pass(fieldMax_, pipelines.fieldMax);
         pass.Texture(0, "fieldTex", in.maskField);
         pass.Draw();
     }
     {
-        gl::Shader& reach = programs.reach;
-        auto pass = ctx.Pass(map_, reach);
+        auto pass = ctx.Pass(map_, pipelines.reach);
+        gl::Shader& reach = pass.Program();
         pass.Texture(0, "cellTex", cells_.Texture());
         pass.Texture(1, "fieldTex", in.maskField);
         pass.Texture(2, "fieldMax", fieldMax_.Texture());
@@ -57,8 +57,8 @@ void TileMap::Run(const PassContext& ctx, const Programs& programs, const Inputs
     }
 }
 
-void TileMap::Mark(const gl::ScreenQuad& quad, HostGlState& state, gl::Shader& spanDepth, gl::Shader* rimDepth,
-                   int width, int height, bool allTiles) const {
+void TileMap::Mark(const PassContext& ctx, const Pipeline& spanDepth, const Pipeline* rimDepth, int width,
+                   int height, bool allTiles) const {
     // The tiles that can show something: the spans of each row of tiles.
     // Split at the rim tube's reach, the tiles it can reach among them get
     // the nearest depth, in front of a full-screen quad's, which the main
@@ -67,9 +67,9 @@ void TileMap::Mark(const gl::ScreenQuad& quad, HostGlState& state, gl::Shader& s
     // Depth only: the spans get the depth of a full-screen quad (or the one
     // the rim's program gives them); the rest keeps the cleared 1.0 and
     // fails the equality test.
-    state.Use(DrawMode::kDepthMarks);
-    gl::Shader& depth = rimDepth ? *rimDepth : spanDepth;
-    glUseProgram(depth.GetGLID());
+    const Pipeline& marks = rimDepth ? *rimDepth : spanDepth;
+    ApplyPipeline(marks, ctx.state);
+    gl::Shader& depth = *marks.program;
     if (rimDepth) {
         depth.SetSampler("tileMap", 0);
         depth.Set("tileSize", float(kTileSize));
@@ -77,9 +77,8 @@ void TileMap::Mark(const gl::ScreenQuad& quad, HostGlState& state, gl::Shader& s
     }
     // Without tiles skipped, over the whole target: every row's span is all
     // of it.
-    DrawSpans(quad, depth, width, height, 0.0f, 0.0f, allTiles);
+    DrawSpans(ctx.quad, depth, width, height, 0.0f, 0.0f, allTiles);
     if (rimDepth) gl::UnbindTexture(0);
-    state.Use(DrawMode::kOnMarks);
 }
 
 void TileMap::DrawSpans(const gl::ScreenQuad& quad, gl::Shader& program, int width, int height, float marginU,

@@ -34,8 +34,8 @@
 //
 // Usage, one frame:
 //   ok = map.Prepare(sizes);                  // the plan, where tiles may be skipped
-//   map.Run(pass, programs, inputs, reach);   // the frame's map
-//   map.Mark(pass, state, spanDepth, rimDepth, width, height, allTiles);
+//   map.Run(pass, pipelines, inputs, reach);  // the frame's map
+//   map.Mark(pass, spanDepth, rimDepth, width, height, allTiles);
 //   map.DrawSpans(quad, program, width, height, marginU, marginV);  // the blits
 // map.Forget() when frames are forgotten, map.Release() when GL is released.
 #pragma once
@@ -57,10 +57,10 @@ public:
     bool Prepare(int stageWidth, int stageHeight, int renderWidth, int renderHeight, int fieldWidth,
                  int fieldHeight);
 
-    struct Programs {
-        gl::Shader& cells;
-        gl::Shader& fieldMax;
-        gl::Shader& reach;
+    struct Pipelines {
+        const Pipeline& cells;
+        const Pipeline& fieldMax;
+        const Pipeline& reach;
     };
     struct Inputs {
         GLuint stageInput = 0, maskField = 0;
@@ -69,16 +69,15 @@ public:
         int renderWidth = 0, renderHeight = 0;
         bool rimSplit = false;  // the drawn tiles the rim tube reaches are marked apart
     };
-    void Run(const PassContext& pass, const Programs& programs, const Inputs& in, const TileReach& reach);
+    void Run(const PassContext& pass, const Pipelines& pipelines, const Inputs& in, const TileReach& reach);
 
     // With the main pass's target bound and its depth cleared to 1: depth
     // over the spans of tiles that can show something (every tile where
-    // allTiles), and the draw mode left at kOnMarks for the main program.
-    // With rimDepth, the tiles the rim tube reaches are marked nearer, for
-    // the main program drawn behind the marks after its variant without the
-    // tube (DrawMode kBehindMarks).
-    void Mark(const gl::ScreenQuad& quad, HostGlState& state, gl::Shader& spanDepth, gl::Shader* rimDepth,
-              int width, int height, bool allTiles) const;
+    // allTiles), under the marks' pipeline. With rimDepth, the tiles the rim
+    // tube reaches are marked nearer, for the main program drawn behind the
+    // marks after its variant without the tube (DrawMode kBehindMarks).
+    void Mark(const PassContext& pass, const Pipeline& spanDepth, const Pipeline* rimDepth, int width, int height,
+              bool allTiles) const;
     // The program current, with its vertex stage spans_vertex.glsl: a quad
     // over each row's span of tiles that can show something (every tile of
     // the row where allTiles), of a width x height output, each grown by the

@@ -7,12 +7,11 @@
 // black the skipped tiles hold.
 //
 // Usage:
-//   ToHost out{viewport, clipped, spans ? &tileMap : nullptr, renderWidth, renderHeight};
-//   Upscale(pass, state, program, lowResTarget, out);   or
-//   CopyToHost(pass, state, program, fullSizeTarget, out);
+//   ToHost out{viewport, spans ? &tileMap : nullptr, renderWidth, renderHeight};
+//   Upscale(pass, pipeline, lowResTarget, out);   or
+//   CopyToHost(pass, pipeline, fullSizeTarget, out);
 #pragma once
 
-#include "fx/pipeline/HostGlState.h"
 #include "fx/pipeline/PassKit.h"
 #include "fx/pipeline/TileMap.h"
 #include "platform/gl/RenderTarget.h"
@@ -22,21 +21,19 @@ namespace vyr {
 
 struct ToHost {
     GLint viewport[4] = {0, 0, 0, 0};  // the host's GL viewport
-    bool clipped = false;              // the caller's scissor box clips the frame (FrameOptions::clipped)
     const TileMap* spans = nullptr;    // the frame's tile map, where only its spans are drawn
     int renderWidth = 0, renderHeight = 0;  // the main pass's output, over which the spans lie
 };
 
 // The reduced-size target over the host's viewport, its linear filter doing
-// the work; the program is the upscale's, its span variant with spans.
-void Upscale(const PassContext& pass, HostGlState& state, gl::Shader& program, const gl::RenderTarget& source,
-             const ToHost& out);
+// the work; the pipeline is the upscale's, its span variant with spans.
+void Upscale(const PassContext& pass, const Pipeline& pipeline, const gl::RenderTarget& source, const ToHost& out);
 // The full-size target texel for texel into the host's framebuffer, so the
 // host receives what a draw straight into it would give.
-void CopyToHost(const PassContext& pass, HostGlState& state, gl::Shader& program, const gl::RenderTarget& source,
+void CopyToHost(const PassContext& pass, const Pipeline& pipeline, const gl::RenderTarget& source,
                 const ToHost& out);
 // The host's viewport to transparent black (the frame's spans then draw
-// over it), within the caller's clip where it has one.
+// over it).
 void ClearHostViewport(const ToHost& out);
 
 }  // namespace vyr

@@ -5,15 +5,14 @@
 
 namespace vyr {
 
-void Upscale(const PassContext& ctx, HostGlState& state, gl::Shader& program, const gl::RenderTarget& source,
-             const ToHost& out) {
+void Upscale(const PassContext& ctx, const Pipeline& pipeline, const gl::RenderTarget& source, const ToHost& out) {
     glViewport(out.viewport[0], out.viewport[1], out.viewport[2], out.viewport[3]);
-    state.Use(DrawMode::kHostBlend);
+    ApplyPipeline(pipeline, ctx.state);  // under the host's blending
+    gl::Shader& program = *pipeline.program;
     // Over the spans, each grown by two reduced-size texels (a filtered read
     // reaches one texel out): elsewhere every read meets only the
     // transparent black of skipped tiles.
     if (out.spans) ClearHostViewport(out);
-    glUseProgram(program.GetGLID());
     gl::BindTexture(0, source.Texture());
     program.SetSampler("src", 0);
     float window[4];

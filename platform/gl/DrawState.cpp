@@ -8,6 +8,7 @@
 namespace vyr::gl {
 
 bool DrawStateLog::armed_ = false;
+const char* DrawStateLog::name_ = nullptr;
 
 namespace {
 
@@ -282,6 +283,7 @@ std::string CurrentDrawState() {
 
 void DrawStateLog::Start() {
     Seen().clear();
+    name_ = nullptr;
     armed_ = true;
 }
 
@@ -292,6 +294,9 @@ std::set<std::string> DrawStateLog::Stop() {
     return seen;
 }
 
-void DrawStateLog::Record() { Seen().insert(CurrentDrawState()); }
+void DrawStateLog::Record() {
+    Seen().insert(CurrentDrawState() + " | pipeline " + (name_ ? name_ : "-"));
+    name_ = nullptr;
+}
 
 }  // namespace vyr::gl

@@ -15,7 +15,8 @@
 //
 // Reading back costs dozens of queries a draw, so only an armed log reads;
 // unarmed, a draw pays one test of a flag. The draw calls of the framework
-// (ScreenQuad) note themselves. One description per line of text, the same
+// (ScreenQuad) note themselves, each with the pipeline it was declared under
+// (fx/pipeline/Pipeline.h). One description per line of text, the same
 // text for the same state, so two sets of them compare as sets.
 #pragma once
 
@@ -36,10 +37,29 @@ public:
     static void Note() {
         if (armed_) Record();
     }
+    // The declared pipeline the next draw runs under, added to its
+    // description (" | pipeline <name>"; a draw without one gets "-").
+    static void Name(const char* pipeline) {
+        if (armed_) name_ = pipeline;
+    }
+
+    // Draws that are not what a log is about pass unrecorded while one
+    // lives (the rehearsal's whole frame after its pipelines).
+    class Unrecorded {
+    public:
+        Unrecorded() : was_(armed_) { armed_ = false; }
+        ~Unrecorded() { armed_ = was_; }
+        Unrecorded(const Unrecorded&) = delete;
+        Unrecorded& operator=(const Unrecorded&) = delete;
+
+    private:
+        bool was_;
+    };
 
 private:
     static void Record();
     static bool armed_;
+    static const char* name_;
 };
 
 }  // namespace vyr::gl

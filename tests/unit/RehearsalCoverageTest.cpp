@@ -4,7 +4,11 @@
 // that any combination of features draws it under afterwards, or the show's
 // frame that first meets the combination waits for the compiler. Each draw's
 // state is read back from GL (platform/gl/DrawState.h), so the check is the
-// driver's own key, whatever code path set it.
+// driver's own key, whatever code path set it. Each state is noted with the
+// pipeline its draw declared (fx/pipeline/Pipeline.h) and the rehearsal
+// draws each pipeline from its description alone, so a description that
+// leaves out something its draws run under, or a draw under a pipeline it
+// did not declare, shows as a state the rehearsal did not draw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
