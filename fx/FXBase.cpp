@@ -5,6 +5,7 @@
 #include "diagnostics/PassTimer.h"
 #include "fx/EffectAssembly.h"
 #include "fx/pipeline/FrameMath.h"
+#include "fx/pipeline/MainPass.h"
 #include "fx/pipeline/TextureUnits.h"
 #include "fx/pipeline/ToHost.h"
 #include "plugin/ParamUniforms.h"
@@ -211,57 +212,6 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     vyr::diag::PerfFrameEnd(perf_, f.plan.viewportWidth, f.plan.viewportHeight, f.plan.scale);
     lastStabRan_ = f.stabRan;
     return FF_SUCCESS;
-}
-
-vyr::InputKinds::Readers FXBase::HostInputReaders() const {
-    vyr::InputKinds::Readers readers;
-    for (const vyr::Pipeline& p : pipelines_)
-        for (const vyr::Binding& b : p.bindings)
-            if (b.kind.hostInput) {
-                readers.push_back(&p);
-                break;
-            }
-    return readers;
-}
-
-void FXBase::RunFields(Frame& f) {
-    const vyr::PassContext pass = PassContextOf(f);
-    vyr::Fields::MaskInputs mask;
-    mask.stageInput = f.stageInput;
-    mask.maxU = f.plan.maxU;
-    mask.maxV = f.plan.maxV;
-    mask.maskMode = f.plan.maskMode;
-    mask.lumaKey = f.plan.lumaKey;
-    mask.smoothRate = f.plan.fieldSmoothRate;
-    mask.motionSens = f.plan.motionSens;
-    mask.motionDecay = f.plan.motionFieldDecay;
-    using vyr::PipelineId;
-    fields_.RunMask(pass,
-                    {Pipe(motionParams ? PipelineId::kMaskMotion : PipelineId::kMask), Pipe(PipelineId::kBlurHorizontal),
-                     Pipe(PipelineId::kBlurVertical), Pipe(PipelineId::kSmooth)},
-                    mask);
-    if (!f.plan.lean)
-        fields_.RunSlopes(pass,
-                          {Pipe(PipelineId::kFieldSlopes), Pipe(PipelineId::kFieldSlopesColour),
-                           Pipe(PipelineId::kFieldSlopesMask)},
-                          slopesOneAtATime_);
-    fields_.RunPhysics(pass,
-                       {Pipe(PipelineId::kPhysicsGradients), Pipe(PipelineId::kPhysics), Pipe(PipelineId::kPhysicsOne)},
-                       f.plan.step, f.plan.inertia);
-    if (f.plan.inertiaLowPass) fields_.RunInertia(pass, Pipe(PipelineId::kInertia), f.plan.inertiaAspect);
-    f.fields = fields_.Out();
-}
-
-void FXBase::RunToHost(Frame& f) {
-    vyr::ToHost out;
-    for (int i = 0; i < 4; ++i) out.viewport[i] = f.plan.hostViewport[i];
-    out.spans = f.plan.spans ? &tileMap_ : nullptr;
-    out.renderWidth = f.plan.renderWidth;
-    out.renderHeight = f.plan.renderHeight;
-    if (f.plan.destination == vyr::MainDestination::kLowRes)
-        vyr::Upscale(PassContextOf(f), Pipe(f.plan.toHostPipeline), *lowResSlot_.Target(), out);
-    if (f.plan.destination == vyr::MainDestination::kFullSize && !f.plan.borrowsHost)
-        vyr::CopyToHost(PassContextOf(f), Pipe(f.plan.toHostPipeline), *fullSlot_.Target(), out);
 }
 
 FXBase::Inspection FXBase::Inspect() {

@@ -5,7 +5,7 @@
 //
 // One frame, as the host drives it:
 //
-//   PlanFrame   (fx/pipeline/FramePlan.cpp) decides everything the frame
+//   PlanFrame   (fx/FramePlanning.cpp) decides everything the frame
 //               will do, once: programs polled, the host's GL state taken
 //               over, sizes from the announced viewport, which features
 //               serve and which sit out, the stage input, lean or full main
@@ -32,7 +32,7 @@
 // pipelines and inputs as values; the host's timeline is the one value
 // FXBase carries itself (fx/pipeline/TimelineCarry.h). The rehearsal at
 // instantiation draws every pipeline once from its description
-// (fx/pipeline/Rehearsal.cpp).
+// (fx/Rehearsal.cpp).
 #pragma once
 
 #include <string>
@@ -65,7 +65,7 @@ public:
     ~FXBase() override;
 
     bool Init() override;
-    // Decides the frame (fx/pipeline/FramePlan.cpp) before the shell sends
+    // Decides the frame (fx/FramePlanning.cpp) before the shell sends
     // the frame's program its uniforms.
     void PlanFrame(ProcessOpenGLStruct* frame) override;
     uint32_t Render(ProcessOpenGLStruct* frame) override;
@@ -210,7 +210,7 @@ private:
         vyr::Fields::Output fields;  // the newest fields, once the "fields" group drew them
     };
 
-    // Planning (fx/pipeline/FramePlan.cpp): the plan for a frame with these
+    // Planning (fx/FramePlanning.cpp): the plan for a frame with these
     // options, decided before the frame's program gets its uniforms.
     void Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options);
     bool LeanFrame(const vyr::FramePlan& p) const;
@@ -219,7 +219,7 @@ private:
     // The stabilisation's targets for the plan's stage size (and the
     // reveal's, when it runs); false when they cannot be had this frame.
     bool PrepareStabilisationTargets(vyr::FramePlan& p);
-    // The memory passes' targets (MemoryTargets.cpp); true where the echo or
+    // The memory passes' targets (FramePlanning.cpp); true where the echo or
     // state targets were made anew.
     bool PrepareEchoTargets(const vyr::FramePlan& p);
     bool PrepareStateTargets(const vyr::FramePlan& p);
@@ -227,13 +227,14 @@ private:
     // The host's input texture's internal format, and its size where asked.
     static GLenum InputTexture(const FFGLTextureStruct& input, GLint size[2]);
     // Whether the frame can skip empty tiles as far as the effect, the looks
-    // and the programs go, with the tile map's targets made (TileMap.cpp).
+    // and the programs go, with the tile map's targets made (TileMap.h).
     bool TilesPossible(vyr::FramePlan& p);
     // Attaches the host's colour buffer to hostBorrow_ (FramePlan::borrowsHost).
     bool BorrowHostColour(const vyr::FramePlan& p);
     vyr::MainDestination ChooseDestination(vyr::FramePlan& p, bool tilesPossible);
 
-    // Programs and features (fx/pipeline/Programs.cpp).
+    // Programs and features (the table of fx/pipeline/Programs.h, started
+    // and polled in fx/ProgramStart.cpp).
     vyr::EffectNeeds Needs() const;
     void StartPrograms();
     bool WaitFramePrograms();  // false: instantiation fails
@@ -245,7 +246,7 @@ private:
     // instance that does all the work.
     std::vector<vyr::gl::Define> MainProgramDefines() const override;
 
-    // The rehearsal (fx/pipeline/Rehearsal.cpp): every pipeline drawn once
+    // The rehearsal (fx/Rehearsal.cpp): every pipeline drawn once
     // from its description, so that a driver that compiles at the first draw
     // does so at instantiation, then one whole frame, then every trace of it
     // forgotten.
@@ -261,7 +262,8 @@ private:
     void ReleaseTargets();
     void ReleaseMemoryTargets();
 
-    // Passes, each in the file named for it under fx/pipeline/.
+    // The units of the frame (fx/pipeline/<Unit>.h) and what FXBase hands
+    // each of them (fx/FrameUnits.cpp).
     vyr::PassContext PassContextOf(const Frame& f) { return vyr::PassContext{Quad(), f.plan.hostFbo, &hostState_}; }
     // The framework's pipelines (Pipelines.h), declared once the programs
     // are started.
@@ -275,8 +277,10 @@ private:
     // "fields": the mask and motion field, the slopes, the body physics and
     // the inertia low-pass, drawn by the fields unit (Fields.h).
     void RunFields(Frame& f);
-    // What the pre and state programs read of the frame (MemoryBindings.cpp).
+    // What the pre and state programs read of the frame (FrameUnits.cpp).
     vyr::MemoryReads MemoryReadsOf(const Frame& f);
+    // "main": the tile map where tiles are skipped, then the main pass
+    // (MainPass.h) where the plan says.
     void RunMainPass(Frame& f);
     // Binds the memory passes' results for the main pass; returns the units bound.
     unsigned BindMemoryForMain(Frame& f, vyr::gl::Shader& main);
@@ -331,7 +335,7 @@ private:
     // PrepareStabilisationTargets); true: both in the first.
     bool wholePairs_ = false;
 
-    // Tiles of the output the main pass skips (fx/pipeline/TileMap.cpp).
+    // Tiles of the output the main pass skips (fx/pipeline/TileMap.h).
     bool skipEmptyTiles_ = false;
     bool neverSkipTiles_ = false;
     // A full-size target of the plugin's own for the main pass while tiles are

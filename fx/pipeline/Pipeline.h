@@ -19,7 +19,7 @@
 // program and the draw mode and names the pipeline for the draw state log
 // (platform/gl/DrawState.h). The rehearsal draws each pipeline once from its
 // description alone, with stand-in targets and textures of the declared
-// kinds (Rehearsal.cpp): a description that leaves out something a draw
+// kinds (fx/Rehearsal.cpp): a description that leaves out something a draw
 // runs under shows in the combination test as a state the rehearsal did not
 // draw.
 #pragma once

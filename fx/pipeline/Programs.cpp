@@ -10,7 +10,6 @@
 // release.
 #include "fx/pipeline/Programs.h"
 
-#include "fx/FXBase.h"
 #include "fx/PassAssembly.h"
 #include "platform/gl/ProgramVariant.h"
 #include "vyr_glsl/blit.h"
@@ -39,22 +38,6 @@ namespace vyr {
 
 namespace {
 
-// Where a program's texts come from.
-enum class Vertex { kPass, kSpans, kEffect };
-enum class Fragment { kText, kEffectMain, kEffectPre, kEffectState };
-
-struct ProgramRow {
-    ProgramId id;
-    Feature feature;
-    const char* label;
-    Vertex vertex;
-    Fragment fragment;
-    const char* text;  // the fragment text for kText, built with the shared numbers (BuildPassText)
-    std::vector<gl::Define> defines;
-    bool (*needed)(const EffectNeeds&);
-    std::vector<const char*> pieces = {};  // the shared GLSL pieces a kText reads
-};
-
 bool Always(const EffectNeeds&) { return true; }
 bool MotionParams(const EffectNeeds& n) { return n.motionParams; }
 bool WithoutMotion(const EffectNeeds& n) { return !n.motionParams; }
@@ -66,92 +49,96 @@ bool Echo(const EffectNeeds& n) { return n.echo; }
 bool SkipsTiles(const EffectNeeds& n) { return n.skipEmptyTiles; }
 bool SplitsRim(const EffectNeeds& n) { return n.skipEmptyTiles && n.make3D; }
 
+}  // namespace
+
 // In starting order: those of every frame first, so that a driver building
 // in the background has them done soonest.
 const std::vector<ProgramRow>& ProgramTable() {
     static const std::vector<ProgramRow> table = {
-        {ProgramId::kMask, Feature::kFrame, "vyr mask field", Vertex::kPass, Fragment::kText, kGlsl_mask_field, {},
+        {ProgramId::kMask, Feature::kFrame, "vyr mask field", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_mask_field, {},
          WithoutMotion},
         // For effects with motion parameters, the same draw writes the motion
         // field beside the mask.
-        {ProgramId::kMaskMotion, Feature::kFrame, "vyr mask and motion field", Vertex::kPass, Fragment::kText,
+        {ProgramId::kMaskMotion, Feature::kFrame, "vyr mask and motion field", ProgramVertex::kPass, ProgramFragment::kText,
          kGlsl_mask_field, {{"MOTION_FIELD", "1"}}, MotionParams},
         // Depth over spans of tiles: it turns the tiles that cannot show
         // anything away from the main pass.
-        {ProgramId::kSpanDepth, Feature::kFrame, "vyr span depth", Vertex::kSpans, Fragment::kText, kGlsl_tiles_clear,
+        {ProgramId::kSpanDepth, Feature::kFrame, "vyr span depth", ProgramVertex::kSpans, ProgramFragment::kText, kGlsl_tiles_clear,
          {}, Always},
-        {ProgramId::kBlurHorizontal, Feature::kFrame, "vyr mask blur", Vertex::kPass, Fragment::kText, kGlsl_mask_blur,
+        {ProgramId::kBlurHorizontal, Feature::kFrame, "vyr mask blur", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_mask_blur,
          {}, Always},
-        {ProgramId::kBlurVertical, Feature::kFrame, "vyr mask blur (vertical)", Vertex::kPass, Fragment::kText,
+        {ProgramId::kBlurVertical, Feature::kFrame, "vyr mask blur (vertical)", ProgramVertex::kPass, ProgramFragment::kText,
          kGlsl_mask_blur, {{"BLUR_VERTICAL", "1"}}, Always},
-        {ProgramId::kSmooth, Feature::kFrame, "vyr mask smoothing", Vertex::kPass, Fragment::kText, kGlsl_mask_smooth, {},
+        {ProgramId::kSmooth, Feature::kFrame, "vyr mask smoothing", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_mask_smooth, {},
          Always},
         // The field's slopes, for the main program's volume looks.
-        {ProgramId::kFieldSlopes, Feature::kFrame, "vyr field slopes", Vertex::kPass, Fragment::kText,
+        {ProgramId::kFieldSlopes, Feature::kFrame, "vyr field slopes", ProgramVertex::kPass, ProgramFragment::kText,
          kGlsl_field_slopes, {}, Always},
         // The pre and state programs run the effect's own code, so they are
         // built like its main program: the effect's vertex stage, header and
         // parameter uniforms.
-        {ProgramId::kState, Feature::kFrame, "vyr state", Vertex::kEffect, Fragment::kEffectState, nullptr, {}, UsesState},
-        {ProgramId::kPre, Feature::kFrame, "vyr pre", Vertex::kEffect, Fragment::kEffectPre, nullptr, {}, UsesPre},
-        {ProgramId::kEchoCopy, Feature::kFrame, "vyr echo copy", Vertex::kPass, Fragment::kText, kGlsl_input_copy, {}, Echo},
-        {ProgramId::kPhysics, Feature::kFrame, "vyr body physics", Vertex::kPass, Fragment::kText, kGlsl_physics, {},
+        {ProgramId::kState, Feature::kFrame, "vyr state", ProgramVertex::kEffect, ProgramFragment::kEffectState, nullptr, {}, UsesState},
+        {ProgramId::kPre, Feature::kFrame, "vyr pre", ProgramVertex::kEffect, ProgramFragment::kEffectPre, nullptr, {}, UsesPre},
+        {ProgramId::kEchoCopy, Feature::kFrame, "vyr echo copy", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_input_copy, {}, Echo},
+        {ProgramId::kPhysics, Feature::kFrame, "vyr body physics", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_physics, {},
          Always},
-        {ProgramId::kPhysicsGradients, Feature::kFrame, "vyr physics gradients", Vertex::kPass, Fragment::kText,
+        {ProgramId::kPhysicsGradients, Feature::kFrame, "vyr physics gradients", ProgramVertex::kPass, ProgramFragment::kText,
          kGlsl_physics_gradients, {}, Always},
-        {ProgramId::kStabilise, Feature::kFrame, "vyr stabilisation", Vertex::kPass, Fragment::kText, kGlsl_stabilise,
+        {ProgramId::kStabilise, Feature::kFrame, "vyr stabilisation", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_stabilise,
          {}, Always},
         // At the input's own size every read falls on a texel centre.
-        {ProgramId::kStabiliseSameSize, Feature::kFrame, "vyr stabilisation (same size)", Vertex::kPass,
-         Fragment::kText, kGlsl_stabilise, {{"SAME_SIZE", "1"}}, Always},
+        {ProgramId::kStabiliseSameSize, Feature::kFrame, "vyr stabilisation (same size)", ProgramVertex::kPass,
+         ProgramFragment::kText, kGlsl_stabilise, {{"SAME_SIZE", "1"}}, Always},
         // An RGBA8 copy of a host's input in another format, when no
         // stabilisation runs.
-        {ProgramId::kStageCopy, Feature::kFrame, "vyr stage copy", Vertex::kPass, Fragment::kText, kGlsl_stage_copy,
+        {ProgramId::kStageCopy, Feature::kFrame, "vyr stage copy", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_stage_copy,
          {}, Always},
         // The main program without the looks that are off at the defaults.
-        {ProgramId::kLean, Feature::kLean, "vyr main (lean)", Vertex::kEffect, Fragment::kEffectMain, nullptr,
+        {ProgramId::kLean, Feature::kLean, "vyr main (lean)", ProgramVertex::kEffect, ProgramFragment::kEffectMain, nullptr,
          {{"FX_LEAN", "1"}}, Always},
         // The same with the motion reveal kept, for the reveal without Studio 3D.
-        {ProgramId::kLeanReveal, Feature::kLean, "vyr main (lean, reveal)", Vertex::kEffect, Fragment::kEffectMain,
+        {ProgramId::kLeanReveal, Feature::kLean, "vyr main (lean, reveal)", ProgramVertex::kEffect, ProgramFragment::kEffectMain,
          nullptr, {{"FX_LEAN", "1"}, {"FX_LEAN_KEEPS_REVEAL", "1"}}, MotionReveal},
-        {ProgramId::kTileCells, Feature::kTiles, "vyr tile cells", Vertex::kPass, Fragment::kText, kGlsl_tiles_occupancy,
+        {ProgramId::kTileCells, Feature::kTiles, "vyr tile cells", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_tiles_occupancy,
          {}, SkipsTiles},
-        {ProgramId::kTileFieldMax, Feature::kTiles, "vyr tile field blocks", Vertex::kPass, Fragment::kText,
+        {ProgramId::kTileFieldMax, Feature::kTiles, "vyr tile field blocks", ProgramVertex::kPass, ProgramFragment::kText,
          kGlsl_tiles_field_max, {}, SkipsTiles},
-        {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", Vertex::kPass, Fragment::kText, kGlsl_tiles_reach, {},
+        {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_tiles_reach, {},
          SkipsTiles},
         // Studio 3D split at the rim tube's reach (TileMap.cpp): the spans'
         // depth with the tiles the tube can reach nearer, and the main
         // program without the tube for the others.
-        {ProgramId::kRimDepth, Feature::kRimSplit, "vyr span depth (rim)", Vertex::kSpans, Fragment::kText,
+        {ProgramId::kRimDepth, Feature::kRimSplit, "vyr span depth (rim)", ProgramVertex::kSpans, ProgramFragment::kText,
          kGlsl_tiles_clear, {{"RIM_DEPTH", "1"}}, SplitsRim},
-        {ProgramId::kMainNoRim, Feature::kRimSplit, "vyr main (no rim)", Vertex::kEffect, Fragment::kEffectMain,
+        {ProgramId::kMainNoRim, Feature::kRimSplit, "vyr main (no rim)", ProgramVertex::kEffect, ProgramFragment::kEffectMain,
          nullptr, {{"FX_NO_RIM", "1"}}, SplitsRim},
         // The copy to the host over the whole output, or over the spans of
         // tiles that can show something (the rest cleared) where the host
         // does not blend: where the main pass could not draw into the host's
         // own buffer (FramePlan::borrowsHost).
-        {ProgramId::kCopyToHost, Feature::kTiles, "vyr copy to host", Vertex::kPass, Fragment::kText, kGlsl_main_copy,
+        {ProgramId::kCopyToHost, Feature::kTiles, "vyr copy to host", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_main_copy,
          {}, SkipsTiles},
-        {ProgramId::kCopyToHostSpans, Feature::kTiles, "vyr copy to host (spans)", Vertex::kSpans, Fragment::kText,
+        {ProgramId::kCopyToHostSpans, Feature::kTiles, "vyr copy to host (spans)", ProgramVertex::kSpans, ProgramFragment::kText,
          kGlsl_main_copy, {}, SkipsTiles},
-        {ProgramId::kInertia, Feature::kBigOutput, "vyr inertia low-pass", Vertex::kPass, Fragment::kText,
+        {ProgramId::kInertia, Feature::kBigOutput, "vyr inertia low-pass", ProgramVertex::kPass, ProgramFragment::kText,
          kGlsl_inertia_lowpass, {}, GenericInertia, {kGlsl_inertia_taps}},
-        {ProgramId::kHistory, Feature::kReveal, "vyr motion history", Vertex::kPass, Fragment::kText,
+        {ProgramId::kHistory, Feature::kReveal, "vyr motion history", ProgramVertex::kPass, ProgramFragment::kText,
          kGlsl_motion_history, {}, MotionReveal},
-        {ProgramId::kUpscale, Feature::kUpscale, "vyr upscale", Vertex::kPass, Fragment::kText, kGlsl_blit, {}, Always,
+        {ProgramId::kUpscale, Feature::kUpscale, "vyr upscale", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_blit, {}, Always,
          {kGlsl_sampled_window}},
-        {ProgramId::kUpscaleSpans, Feature::kUpscale, "vyr upscale (spans)", Vertex::kSpans, Fragment::kText,
+        {ProgramId::kUpscaleSpans, Feature::kUpscale, "vyr upscale (spans)", ProgramVertex::kSpans, ProgramFragment::kText,
          kGlsl_blit, {}, SkipsTiles, {kGlsl_sampled_window}},
     };
     return table;
 }
 
-}  // namespace
+const char* PassVertexText(ProgramVertex vertex) {
+    return vertex == ProgramVertex::kSpans ? kGlsl_spans_vertex : kGlsl_pass_vertex;
+}
 
 std::string PassFragmentText(ProgramId id) {
     for (const ProgramRow& row : ProgramTable())
-        if (row.id == id && row.fragment == Fragment::kText)
+        if (row.id == id && row.fragment == ProgramFragment::kText)
             return gl::WithDefines(BuildPassText(row.text, row.pieces), row.defines);
     return "";
 }
@@ -178,75 +165,3 @@ const FeatureRow& FeatureRowOf(Feature feature) {
 }
 
 }  // namespace vyr
-
-// ---------------------------------------------------------------------------
-
-vyr::EffectNeeds FXBase::Needs() const {
-    return {motionParams, motionReveal, genericInertia, usesPre, usesState, echoCount > 0, skipEmptyTiles_, make3D};
-}
-
-void FXBase::StartPrograms() {
-    const vyr::EffectNeeds needs = Needs();
-    for (const vyr::ProgramRow& row : vyr::ProgramTable()) {
-        if (!row.needed(needs)) continue;
-        std::string vertex = row.vertex == vyr::Vertex::kPass    ? kGlsl_pass_vertex
-                             : row.vertex == vyr::Vertex::kSpans ? kGlsl_spans_vertex
-                                                                  : GetVertexShader();
-        std::string fragment;
-        switch (row.fragment) {
-            case vyr::Fragment::kText: fragment = vyr::PassFragmentText(row.id); break;
-            case vyr::Fragment::kEffectMain: fragment = BuildFragmentSource(GetFragmentShader()); break;
-            case vyr::Fragment::kEffectPre: fragment = BuildFragmentSource(preSource); break;
-            case vyr::Fragment::kEffectState: fragment = BuildFragmentSource(stateSource); break;
-        }
-        // The effect's own texts get their variant's defines and the effect's
-        // variant of the library.
-        if (row.fragment != vyr::Fragment::kText) {
-            std::vector<vyr::gl::Define> defines = row.defines;
-            for (const vyr::gl::Define& d : MainProgramDefines()) defines.push_back(d);
-            fragment = vyr::gl::WithDefines(fragment, defines);
-        }
-        vyr::gl::Shader& program = Program(row.id);
-        program.SetLabel(row.label);
-        program.Start(vertex, fragment);
-    }
-    debris_.StartPrograms();
-    PollPrograms();
-}
-
-bool FXBase::WaitFramePrograms() {
-    const vyr::EffectNeeds needs = Needs();
-    for (const vyr::ProgramRow& row : vyr::ProgramTable())
-        if (row.needed(needs) && vyr::FeatureRowOf(row.feature).waited && !Program(row.id).Wait())
-            return false;
-    return true;
-}
-
-bool FXBase::PollPrograms() {
-    const vyr::EffectNeeds needs = Needs();
-    bool ready[vyr::kFeatureCount];
-    for (bool& r : ready) r = true;
-    bool building = false;
-    for (const vyr::ProgramRow& row : vyr::ProgramTable()) {
-        vyr::gl::Shader& program = Program(row.id);
-        if (program.IsBuilding()) program.Poll();
-        if (program.IsBuilding()) building = true;
-        // A program the effect does not need is never asked for (the plan
-        // never wants a feature the effect's switches leave out).
-        if (row.needed(needs) && !program.IsReady()) ready[int(row.feature)] = false;
-    }
-    const vyr::Debris::ProgramState debris = debris_.PollPrograms();
-    if (debris == vyr::Debris::ProgramState::kBuilding) building = true;
-    ready[int(vyr::Feature::kDebris)] = debris == vyr::Debris::ProgramState::kReady;
-    for (int f = 0; f < vyr::kFeatureCount; ++f) featureReady_[f] = ready[f];
-    programsBuilding_ = building;
-    return !building;
-}
-
-void FXBase::FreePrograms() {
-    for (vyr::gl::Shader& program : programs_) program.FreeGLResources();
-    debris_.Clean();
-    inputKinds_.Forget();  // the driver's variants went with the programs
-    for (bool& r : featureReady_) r = false;
-    programsBuilding_ = false;
-}

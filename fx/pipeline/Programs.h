@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gl/ProgramVariant.h"
+
 namespace vyr {
 
 enum class Feature : int {
@@ -84,5 +86,28 @@ std::string PassFragmentText(ProgramId id);
 struct EffectNeeds {
     bool motionParams, motionReveal, genericInertia, usesPre, usesState, echo, skipEmptyTiles, make3D;
 };
+
+// Where a program's texts come from.
+enum class ProgramVertex { kPass, kSpans, kEffect };
+enum class ProgramFragment { kText, kEffectMain, kEffectPre, kEffectState };
+
+struct ProgramRow {
+    ProgramId id;
+    Feature feature;
+    const char* label;
+    ProgramVertex vertex;
+    ProgramFragment fragment;
+    const char* text;  // the fragment text for kText, built with the shared numbers (BuildPassText)
+    std::vector<gl::Define> defines;
+    bool (*needed)(const EffectNeeds&);
+    std::vector<const char*> pieces = {};  // the shared GLSL pieces a kText reads
+};
+
+// Every program, in starting order (those of every frame first, so that a
+// driver building in the background has them done soonest).
+const std::vector<ProgramRow>& ProgramTable();
+// The framework's own vertex stages' texts (kPass, kSpans).
+const char* PassVertexText(ProgramVertex vertex);
+
 
 }  // namespace vyr

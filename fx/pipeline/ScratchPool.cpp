@@ -39,7 +39,7 @@ bool AcquireScratchTarget(ScratchSlot& slot, int width, int height) {
     e->format = GL_RGBA8;
     e->references = 1;
     // With a depth buffer: the main pass lets the depth test turn away the
-    // tiles where nothing can be drawn (fx/pipeline/TileMap.cpp).
+    // tiles where nothing can be drawn (fx/pipeline/TileMap.h).
     // Shared by whichever instances need this size: the full-size target of
     // tile skipping, the reduced-size target, the debris capture. Its size
     // follows the host's, and the upscale and debris sample it: never a
