@@ -191,7 +191,7 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     else if (!p.depthMarks)
         p.mainPipeline = !p.lean ? PipelineId::kMainOwn : p.reveal ? PipelineId::kLeanRevealOwn : PipelineId::kLeanOwn;
     else
-        p.mainPipeline = p.rimSplit ? PipelineId::kMainBehindMarks
+        p.mainPipeline = p.rimSplit ? PipelineId::kMainOnRimMarks
                          : !p.lean  ? PipelineId::kMainOnMarks
                          : p.reveal ? PipelineId::kLeanRevealOnMarks
                                     : PipelineId::kLeanOnMarks;

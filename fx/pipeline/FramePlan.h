@@ -146,7 +146,7 @@ struct FramePlan {
     bool borrowsHost = false;
     // The main program's pipeline: the program (lean, with the reveal, or
     // the main one) and where and how it draws (under the depth marks,
-    // behind the rim's marks after the variant without the tube, in a
+    // on the rim's marks after the variant without the tube, in a
     // target of the plugin's own without marks, or into the host's
     // framebuffer).
     PipelineId mainPipeline = PipelineId::kMainOnMarks;

@@ -151,7 +151,6 @@ constexpr ModeRow kModes[] = {
     {DrawMode::kOwn, false, GL_LESS, GL_TRUE, GL_TRUE, false},
     {DrawMode::kDepthMarks, true, GL_ALWAYS, GL_TRUE, GL_FALSE, false},
     {DrawMode::kOnMarks, true, GL_EQUAL, GL_FALSE, GL_TRUE, false},
-    {DrawMode::kBehindMarks, true, GL_GREATER, GL_FALSE, GL_TRUE, false},
     {DrawMode::kHostBlend, false, GL_LESS, GL_TRUE, GL_TRUE, true},
 };
 

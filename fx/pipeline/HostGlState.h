@@ -29,7 +29,6 @@ enum class DrawMode {
     kOwn,          // the plugin's own passes: no depth test, no blending, every colour channel written
     kDepthMarks,   // depth only: every fragment writes its depth (test always passes), no colour
     kOnMarks,      // colour where the marks lie at a full-screen quad's depth (equal), depth kept
-    kBehindMarks,  // colour where the marks are nearer (the quad's depth greater), depth kept
     kHostBlend,    // into the host's framebuffer under its own blending (the effect lands as it decides)
 };
 

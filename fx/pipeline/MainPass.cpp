@@ -85,14 +85,18 @@ void Draw(const PassContext& pass, const Destination& d, const Pipelines& p, con
         gl::ActivateUnit(0);
         if (hooks.beforeDraw) hooks.beforeDraw(program);
         gl::DrawStateLog::Name(pipeline.name);
-        pass.quad.Draw();
+        if (pipeline.vertex == VertexInput::kNearQuad)
+            pass.quad.DrawNear();
+        else
+            pass.quad.Draw();
         if (hooks.afterDraw) hooks.afterDraw(program);
     };
 
     if (p.noRim) {
-        // The tiles the rim tube cannot reach (at the spans' depth), with the
+        // The tiles the rim tube cannot reach (at the quad's depth), with the
         // variant without it, which gets the frame's parameters here; then
-        // those it can reach (marked nearer) with the main program.
+        // those it can reach (marked at the near quad's) with the main
+        // program.
         glUseProgram(p.noRim->program->GetGLID());
         if (hooks.sendParameters) hooks.sendParameters(*p.noRim->program);
         draw(*p.noRim);

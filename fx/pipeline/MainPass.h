@@ -35,7 +35,7 @@ struct Destination {
     int renderWidth = 0, renderHeight = 0;
 };
 
-// The pipelines: the marks' (over every tile, or nearer where the rim tube
+// The pipelines: the marks' (over every tile, or at depth 0 where the rim tube
 // reaches), the main program's as the plan chose it, and the variant without
 // the rim tube drawn first where Studio 3D is split (null: not split).
 struct Pipelines {

@@ -61,7 +61,8 @@ enum class PipelineTarget {
 };
 
 enum class VertexInput {
-    kQuad,   // the screen quad's attributes
+    kQuad,      // the screen quad's attributes
+    kNearQuad,  // the same, on the near plane (ScreenQuad::DrawNear: the same state)
     kCells,  // a grid of cells placed from gl_VertexID, no attributes (ScreenQuad::DrawCells)
 };
 

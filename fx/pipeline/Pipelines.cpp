@@ -138,8 +138,8 @@ std::vector<Pipeline> FramePipelines(const PipelineSources& s) {
         DrawMode mode;
     };
     for (const MainRow& r : {MainRow{PipelineId::kMainOnMarks, "main", s.main, DrawMode::kOnMarks},
-                             MainRow{PipelineId::kMainBehindMarks, "main (behind the rim marks)", s.main,
-                                     DrawMode::kBehindMarks},
+                             MainRow{PipelineId::kMainOnRimMarks, "main (on the rim's marks)", s.main,
+                                     DrawMode::kOnMarks},
                              MainRow{PipelineId::kMainNoRim, "main (no rim)", program(ProgramId::kMainNoRim),
                                      DrawMode::kOnMarks},
                              MainRow{PipelineId::kLeanOnMarks, "main (lean)", program(ProgramId::kLean),
@@ -170,8 +170,13 @@ std::vector<Pipeline> FramePipelines(const PipelineSources& s) {
             d.colour = kRgba8;
             d.depth = true;
             d.prepared = (r.mode != DrawMode::kOwn) == s.depthMarks;
-            // Behind the rim's marks only where Studio 3D is split at them.
-            if (r.mode == DrawMode::kBehindMarks) d.prepared = d.prepared && s.needs.make3D && s.needs.skipEmptyTiles;
+            // On the rim's marks only where Studio 3D is split at them, with
+            // the near quad: the same state as on the spans' marks, and so
+            // the same compiled code as kMainOnMarks.
+            if (r.id == PipelineId::kMainOnRimMarks) {
+                d.vertex = VertexInput::kNearQuad;
+                d.prepared = d.prepared && s.needs.make3D && s.needs.skipEmptyTiles;
+            }
         }
     }
 

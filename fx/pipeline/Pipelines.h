@@ -38,7 +38,7 @@ enum class PipelineId : int {
     kSpanDepth,
     kRimDepth,
     kMainOnMarks,
-    kMainBehindMarks,   // the tiles the rim tube reaches, after the variant without it
+    kMainOnRimMarks,    // the tiles the rim tube reaches (the near quad), after the variant without it
     kMainNoRim,
     kLeanOnMarks,
     kLeanRevealOnMarks,

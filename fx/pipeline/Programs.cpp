@@ -106,7 +106,7 @@ const std::vector<ProgramRow>& ProgramTable() {
         {ProgramId::kTileReach, Feature::kTiles, "vyr tile map", ProgramVertex::kPass, ProgramFragment::kText, kGlsl_tiles_reach, {},
          SkipsTiles},
         // Studio 3D split at the rim tube's reach (TileMap.cpp): the spans'
-        // depth with the tiles the tube can reach nearer, and the main
+        // depth with the tiles the tube can reach at the near quad's, and the main
         // program without the tube for the others.
         {ProgramId::kRimDepth, Feature::kRimSplit, "vyr span depth (rim)", ProgramVertex::kSpans, ProgramFragment::kText,
          kGlsl_tiles_clear, {{"RIM_DEPTH", "1"}}, SplitsRim},

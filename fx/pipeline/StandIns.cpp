@@ -78,6 +78,8 @@ bool StandIns::Draw(const PassContext& pass, const Pipeline& p, GLuint hostInput
     gl::ActivateUnit(0);
     if (p.vertex == VertexInput::kCells)
         pass.quad.DrawCells(1);
+    else if (p.vertex == VertexInput::kNearQuad)
+        pass.quad.DrawNear();
     else
         pass.quad.Draw();
     gl::UnbindTextures(units);

@@ -61,9 +61,9 @@ void TileMap::Mark(const PassContext& ctx, const Pipeline& spanDepth, const Pipe
                    int height, bool allTiles) const {
     // The tiles that can show something: the spans of each row of tiles.
     // Split at the rim tube's reach, the tiles it can reach among them get
-    // the nearest depth, in front of a full-screen quad's, which the main
-    // program without the tube meets with the equal test where the tube
-    // cannot reach, and the main program behind the marks where it can.
+    // depth 0, the near quad's; the main program without the tube meets the
+    // others with the equal test at the quad's depth, the main program those
+    // the tube can reach at the near quad's.
     // Depth only: the spans get the depth of a full-screen quad (or the one
     // the rim's program gives them); the rest keeps the cleared 1.0 and
     // fails the equality test.

@@ -20,9 +20,11 @@
 //
 // With Studio 3D the map also marks the drawn tiles its rim tube can reach
 // (the costliest part of the look, and a band along the outline: a quarter
-// of the drawn tiles of the benchmark's performer at 1920x1080). Those get a
-// nearer depth, and the main pass draws them with the main program and the
-// other drawn tiles with its variant built without the tube (FX_NO_RIM):
+// of the drawn tiles of the benchmark's performer at 1920x1080). Those get
+// depth 0, the near quad's, and the main pass draws them with the main
+// program and the near quad, and the other drawn tiles with its variant
+// built without the tube (FX_NO_RIM) and the quad, both under the equal
+// test, so the main program meets one state split or not:
 // where the tube cannot reach, the main program adds transparent black for
 // it, which over() leaves exact, so every pixel is again what the one
 // program would have written. A software rasterizer runs the tube's code on
@@ -74,8 +76,9 @@ public:
     // With the main pass's target bound and its depth cleared to 1: depth
     // over the spans of tiles that can show something (every tile where
     // allTiles), under the marks' pipeline. With rimDepth, the tiles the rim
-    // tube reaches are marked nearer, for the main program drawn behind the
-    // marks after its variant without the tube (DrawMode kBehindMarks).
+    // tube reaches are marked at depth 0 instead, for the main program drawn
+    // there with the near quad (ScreenQuad::DrawNear) after its variant
+    // without the tube drawn with the quad: both under the equal test.
     void Mark(const PassContext& pass, const Pipeline& spanDepth, const Pipeline* rimDepth, int width, int height,
               bool allTiles) const;
     // The program current, with its vertex stage spans_vertex.glsl: a quad

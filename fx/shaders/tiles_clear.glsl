@@ -4,9 +4,9 @@
 // away.
 //
 // Built with RIM_DEPTH, it marks the main pass's spans for Studio 3D split
-// at its rim tube's reach (TileMap.cpp): the tiles whose texel in the tile
-// map has g set get the nearest depth, the others the quad's own, which a
-// full-screen quad meets with an equal test.
+// at its rim tube's reach (TileMap.h): the tiles whose texel in the tile
+// map has g set get depth 0, the near quad's (ScreenQuad::DrawNear), the
+// others the quad's own; each quad meets its own tiles with an equal test.
 #ifdef RIM_DEPTH
 uniform sampler2D tileMap; // a texel per tile: g above 0.5 where the rim tube can reach
 uniform float tileSize;    // pixels

@@ -7,14 +7,21 @@
 namespace vyr::gl {
 
 namespace {
-// u, v, x, y, z per vertex.
-const float kVertices[6 * 5] = {
-    0, 1, -1, 1,  0,  //
-    1, 1, 1,  1,  0,  //
-    0, 0, -1, -1, 0,  //
-    0, 0, -1, -1, 0,  //
-    1, 1, 1,  1,  0,  //
-    1, 0, 1,  -1, 0,  //
+// u, v, x, y, z per vertex: the quad at depth 0.5 (z 0), then the same quad
+// on the near plane (z -1: depth 0).
+const float kVertices[12 * 5] = {
+    0, 1, -1, 1,  0,   //
+    1, 1, 1,  1,  0,   //
+    0, 0, -1, -1, 0,   //
+    0, 0, -1, -1, 0,   //
+    1, 1, 1,  1,  0,   //
+    1, 0, 1,  -1, 0,   //
+    0, 1, -1, 1,  -1,  //
+    1, 1, 1,  1,  -1,  //
+    0, 0, -1, -1, -1,  //
+    0, 0, -1, -1, -1,  //
+    1, 1, 1,  1,  -1,  //
+    1, 0, 1,  -1, -1,  //
 };
 }  // namespace
 
@@ -39,15 +46,15 @@ bool ScreenQuad::Initialise() {
     return true;
 }
 
-void ScreenQuad::Draw() const {
+void ScreenQuad::DrawFrom(int first) const {
     if (held_) {
         DrawStateLog::Note();
-        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glDrawArrays(GL_TRIANGLES, first, 6);
         return;
     }
     glBindVertexArray(vao_);
     DrawStateLog::Note();
-    glDrawArrays(GL_TRIANGLES, 0, 6);
+    glDrawArrays(GL_TRIANGLES, first, 6);
     glBindVertexArray(0);
 }
 

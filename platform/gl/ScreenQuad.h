@@ -1,5 +1,6 @@
 // The full-screen quad every pass draws: two triangles, six vertices of
-// (u, v, x, y, z), texture coordinate (0, 0) at the bottom-left corner.
+// (u, v, x, y, z), texture coordinate (0, 0) at the bottom-left corner; and
+// the same quad on the near plane, from the same vertex array.
 #pragma once
 
 #include "platform/gl/Gl.h"
@@ -9,7 +10,12 @@ namespace vyr::gl {
 class ScreenQuad {
 public:
     bool Initialise();  // leaves no buffer or vertex array bound
-    void Draw() const;  // binds its vertex array only for the draw, unless held
+    void Draw() const { DrawFrom(0); }  // binds its vertex array only for the draw, unless held
+    // The quad at depth 0 instead of 0.5, every other value of every vertex
+    // the same: a program drawn with it runs under the same state as with
+    // Draw (the same vertex array) and shades every pixel the same, and an
+    // equal depth test passes it only where depth 0 was written.
+    void DrawNear() const { DrawFrom(6); }
     // Six vertices per cell of a grid, count cells in one draw, for the
     // vertex stages that place each cell themselves from gl_VertexID (cell
     // gl_VertexID / 6) and read no attribute: drawn with a vertex array of
@@ -43,6 +49,7 @@ public:
     };
 
 private:
+    void DrawFrom(int first) const;
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
     GLuint cellsVao_ = 0;  // no attributes
