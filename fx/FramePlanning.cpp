@@ -169,6 +169,8 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     // Tiles are skipped only where the depth test can turn them away.
     p.depthMarks = offscreen && offscreen->HasDepth() && DepthMarksReady();
     p.tiles = tilesPossible && p.depthMarks;
+    // Marks over every tile still bind the map (their pipeline's unit).
+    if (p.depthMarks && !p.tiles) tileMap_.PrepareMap(p.renderWidth, p.renderHeight);
     // Studio 3D's rim tube can be drawn (the tile map planned its levels).
     p.rimSplit = p.tiles && p.tileReach.RimReaches() && FeatureReady(vyr::Feature::kRimSplit);
     p.spans = p.tiles && !hostState_.HostBlends() &&

@@ -24,6 +24,12 @@ bool TileMap::Prepare(int stageWidth, int stageHeight, int renderWidth, int rend
            fieldMax_.Ensure(FieldBlockCount(fieldWidth), FieldBlockCount(fieldHeight), GL_RGBA16F, false, kAnySize);
 }
 
+bool TileMap::PrepareMap(int renderWidth, int renderHeight) {
+    if (map_.Exists()) return true;  // of any size: no texel of it is read
+    return map_.Ensure(TileCount(renderWidth), TileCount(renderHeight), GL_RGBA8, false,
+                       gl::Extent::kNeverPowerOfTwo);
+}
+
 void TileMap::Run(const PassContext& ctx, const Pipelines& pipelines, const Inputs& in, const TileReach& r) {
     {
         auto pass = ctx.Pass(cells_, pipelines.cells);

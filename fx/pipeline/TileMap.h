@@ -71,6 +71,10 @@ public:
         int renderWidth = 0, renderHeight = 0;
         bool rimSplit = false;  // the drawn tiles the rim tube reaches are marked apart
     };
+    // The map alone, for a frame that marks every tile without skipping any
+    // (Mark with allTiles reads none of it, but its pipeline has the map's
+    // texture on its unit, so it must exist).
+    bool PrepareMap(int renderWidth, int renderHeight);
     void Run(const PassContext& pass, const Pipelines& pipelines, const Inputs& in, const TileReach& reach);
 
     // With the main pass's target bound and its depth cleared to 1: depth

@@ -222,6 +222,41 @@ TEST_P(EveryCombination, DrawsOnlyUnderStatesTheRehearsalDrew) {
 }
 
 using Kind = vyrhost::InputKind;
+
+// A VJ may set the effect up before its first frame: an instance whose
+// first frames are in another look than the defaults meets no state the
+// rehearsal did not draw either (the walk above starts at the defaults, so
+// every target a look reads was made by an earlier one).
+TEST_F(RehearsalCoverage, AnInstanceStartingInAnyLookDrawsOnlyRehearsedStates) {
+    const int w = 192, h = 108;
+    const std::vector<std::vector<std::pair<const char*, float>>> starts = {
+        {{"Scope", 0.0f}},
+        {{"Scope", 0.0f}, {"Render_Scale", 3.0f}},
+        {{"Scope", 0.0f}, {"Studio_3D", 1.0f}},
+        {{"Scope", 0.0f}, {"Debris", 1.0f}, {"Material", 1.0f}},
+        {{"Render_Scale", 3.0f}, {"Motion_Mode", 1.0f}},
+        {{"Edge_Smooth", 0.0f}, {"Debris", 1.0f}, {"Material", 5.0f}},
+    };
+    for (const auto& start : starts) {
+        std::string look;
+        for (const auto& [name, value] : start) look += std::string(name) + " " + std::to_string(value) + ", ";
+        vyr::gl::DrawStateLog::Start();
+        InProcessRig rig(w, h);
+        const std::set<std::string> rehearsed = vyr::gl::DrawStateLog::Stop();
+        ASSERT_TRUE(rig.ok());
+        ASSERT_TRUE(rig.fx().Rehearsed());
+        for (const auto& [name, value] : start) rig.Set(name, value);
+        std::unique_ptr<vyrhost::InputTexture> input = Performer(w, h, w, h, {Kind::kRgba8, Kind::kClampToEdge});
+        Walk walk{rig, input.get(), rehearsed, false};
+        walk.Step(look);
+        ASSERT_FALSE(HasFatalFailure());
+        walk.SettleCode();
+        EXPECT_TRUE(walk.unprepared.empty())
+            << "starting at " << look << ": " << walk.unprepared.size() << " states not rehearsed:" << Report(walk.unprepared);
+        EXPECT_LE(walk.codeGrown, 0) << "starting at " << look << ": " << walk.codeGrown << " bytes of machine code";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(HostInputs, EveryCombination,
                          ::testing::Values(HostKind{"Rgba8", {Kind::kRgba8, Kind::kClampToEdge}, true},
                                            HostKind{"Rgba16FRepeat", {Kind::kRgba16F, Kind::kRepeat}, true},
