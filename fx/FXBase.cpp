@@ -145,8 +145,7 @@ uint32_t FXBase::Render(ProcessOpenGLStruct*) {
     timeline_.lastBarPhase = f.plan.barPhase;
     timeline_.beatClock = f.plan.beatClock;
     if (f.plan.newInputKind)
-        inputKinds_.Prepare(PassContextOf(f), HostInputReaders(), f.plan.input->Handle, f.plan.inputFormat,
-                            f.plan.inputPowerOfTwoSides);
+        inputKinds_.Prepare(PassContextOf(f), HostInputReaders(), f.plan.input->Handle, f.plan.inputKind);
     if (f.plan.stabilise) {
         // At the input's own size every read falls on a texel centre.
         vyr::Stabilisation::Reveal reveal;

@@ -224,8 +224,8 @@ private:
     bool PrepareEchoTargets(const vyr::FramePlan& p);
     bool PrepareStateTargets(const vyr::FramePlan& p);
     void PreparePreTarget(const vyr::FramePlan& p);
-    // The host's input texture's internal format, and its size where asked.
-    static GLenum InputTexture(const FFGLTextureStruct& input, GLint size[2]);
+    // The host's input texture's kind, and its size.
+    static vyr::InputKind InputTexture(const FFGLTextureStruct& input, GLint size[2]);
     // Whether the frame can skip empty tiles as far as the effect, the looks
     // and the programs go, with the tile map's targets made (TileMap.h).
     bool TilesPossible(vyr::FramePlan& p);

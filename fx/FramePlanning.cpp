@@ -127,13 +127,12 @@ void FXBase::Plan(ProcessOpenGLStruct* record, const vyr::FrameOptions& options)
     p.revealSitsOut = revealAsked && !p.reveal;
     {
         GLint size[2] = {0, 0};
-        p.inputFormat = InputTexture(*p.input, size);
-        p.inputPowerOfTwoSides = (vyr::gl::IsPowerOfTwo(size[0]) ? 1 : 0) | (vyr::gl::IsPowerOfTwo(size[1]) ? 2 : 0);
-        p.newInputKind = preparesKinds_ && !inputKinds_.Met(p.inputFormat, p.inputPowerOfTwoSides);
+        p.inputKind = InputTexture(*p.input, size);
+        p.newInputKind = preparesKinds_ && !inputKinds_.Met(p.inputKind);
         if (!p.stabilise) {
             p.stageWidth = size[0];
             p.stageHeight = size[1];
-            p.stageCopy = (p.inputFormat != GL_RGBA8 || p.inputPowerOfTwoSides != 0) && stageCopy_.Prepare(p.stageWidth, p.stageHeight);
+            p.stageCopy = !p.inputKind.Plain() && stageCopy_.Prepare(p.stageWidth, p.stageHeight);
         }
     }
     // The stage input is a target of the plugin's, allocated a texel longer
@@ -243,16 +242,24 @@ bool FXBase::PrepareStabilisationTargets(vyr::FramePlan& p) {
     return true;
 }
 
-GLenum FXBase::InputTexture(const FFGLTextureStruct& input, GLint size[2]) {
-    GLint format = 0;
+vyr::InputKind FXBase::InputTexture(const FFGLTextureStruct& input, GLint size[2]) {
+    GLint format = 0, base = 0, maxLevel = 0, immutable = 0, next = 0;
     glBindTexture(GL_TEXTURE_2D, input.Handle);
-    if (size) {
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size[0]);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &size[1]);
-    }
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size[0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &size[1]);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    // Levels the driver sees beyond the first: an immutable texture says how
+    // many it has; a mutable one has the next level allocated and in range.
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &base);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_IMMUTABLE_LEVELS, &immutable);
+    if (maxLevel > base && base < 1000) glGetTexLevelParameteriv(GL_TEXTURE_2D, base + 1, GL_TEXTURE_WIDTH, &next);
     glBindTexture(GL_TEXTURE_2D, 0);
-    return GLenum(format);
+    vyr::InputKind kind;
+    kind.format = GLenum(format);
+    kind.powerOfTwoSides = (vyr::gl::IsPowerOfTwo(size[0]) ? 1 : 0) | (vyr::gl::IsPowerOfTwo(size[1]) ? 2 : 0);
+    kind.mipmapped = immutable > 1 || (maxLevel > base && next > 0);
+    return kind;
 }
 
 bool FXBase::BorrowHostColour(const vyr::FramePlan& p) {

@@ -132,7 +132,7 @@ void FXBase::Rehearse() {
                 bool all = true;
                 for (const vyr::Pipeline* p : k == 0 ? pipelines : readers)
                     all = (standIns.Draw(pass, *p, inputTextures[k], fbo) || !p->program->GetGLID()) && all;
-                if (all) inputKinds_.Add(kInputFormats[k], sides);
+                if (all) inputKinds_.Add({kInputFormats[k], sides, false});
             }
             standIns.Release();
         }

@@ -11,6 +11,7 @@
 // acquired, so that a path the plan chooses can always run.
 #pragma once
 
+#include "fx/pipeline/InputKinds.h"
 #include "fx/pipeline/Pipelines.h"
 #include "fx/pipeline/TileReach.h"
 #include "platform/ffgl/FFGLTypes.h"
@@ -103,17 +104,17 @@ struct FramePlan {
     // The motion reveal's history: its threshold and its decay this frame.
     float revealThreshold = 0.0f, revealDecay = 0.0f;
     int stageWidth = 0, stageHeight = 0;  // the stage input's texture size
-    // No stabilisation runs and the host's texture is not RGBA8, or has a
-    // side of a power of two texels: the stage input is an RGBA8 copy of it
+    // No stabilisation runs and the host's texture is not RGBA8, has a side
+    // of a power of two texels or mip levels (InputKind::Plain): the stage
+    // input is an RGBA8 copy of it
     // (StageCopy.h). The stage's size is its texture's allocated size, and
     // maxU, maxV select its visible part.
     bool stageCopy = false;
-    // The host's input texture: its internal format, and which of its sides
-    // are a power of two texels (bit 0 the width, bit 1 the height). A kind
-    // of input no frame of the instance has read yet (newInputKind) first
-    // has the programs that read it drawn once each (InputKinds.h).
-    GLenum inputFormat = 0;
-    int inputPowerOfTwoSides = 0;
+    // The host's input texture's kind: its internal format, which of its
+    // sides are a power of two texels, whether it has mip levels. A kind of
+    // input no frame of the instance has read yet (newInputKind) first has
+    // the pipelines that read it drawn once each (InputKinds.h).
+    InputKind inputKind;
     bool newInputKind = false;
     bool reveal = false;         // the motion reveal runs (asked for, its program ready, its targets made)
     bool revealSitsOut = false;  // asked for, but its program or targets are not ready: drawn as if off

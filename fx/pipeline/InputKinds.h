@@ -1,6 +1,7 @@
 // Kinds of host input. A driver that compiles at the first draw makes a
-// variant of each program for the format of each texture it samples and
-// for whether each of its sides is a power of two texels. The host's texture
+// variant of each program for the format of each texture it samples, for
+// whether each of its sides is a power of two texels and for whether it has
+// mip levels (InputKind). The host's texture
 // is read by three small programs only: the stabilisation at the input's
 // own size and at another, and, where no stabilisation runs, the stage copy
 // (StageCopy.h); every later pass reads their RGBA8 output. Met one by one,
@@ -19,10 +20,10 @@
 // would have.
 //
 // Usage, one frame:
-//   newKind = !kinds.Met(format, powerOfTwoSides);      // the plan
-//   if (newKind) kinds.Prepare(pass, {...the three pipelines}, hostTexture, format, powerOfTwoSides);
-// kinds.Add(format, powerOfTwoSides) for a kind prepared otherwise (the
-// rehearsal), and kinds.Forget() when the programs are built again.
+//   newKind = !kinds.Met(kind);                          // the plan
+//   if (newKind) kinds.Prepare(pass, {...the three pipelines}, hostTexture, kind);
+// kinds.Add(kind) for a kind prepared otherwise (the rehearsal), and
+// kinds.Forget() when the programs are built again.
 #pragma once
 
 #include <vector>
@@ -31,25 +32,36 @@
 
 namespace vyr {
 
+// What of a host's input texture a driver compiles the programs reading it
+// for: its format, which sides are a power of two texels (bit 0 the width,
+// bit 1 the height), and whether it has levels beyond its first (a host that
+// keeps a mipmap chain: the driver keys on the levels even where the sampler
+// never reads them).
+struct InputKind {
+    GLenum format = GL_RGBA8;
+    int powerOfTwoSides = 0;
+    bool mipmapped = false;
+    // The kind every pass of the frame can read directly; any other goes
+    // through the stabilisation or the stage copy first (StageCopy.h).
+    bool Plain() const { return format == GL_RGBA8 && powerOfTwoSides == 0 && !mipmapped; }
+    bool operator==(const InputKind& o) const {
+        return format == o.format && powerOfTwoSides == o.powerOfTwoSides && mipmapped == o.mipmapped;
+    }
+};
+
 class InputKinds {
 public:
     // The pipelines that read the host's texture.
     using Readers = std::vector<const Pipeline*>;
-    // powerOfTwoSides: bit 0 the width, bit 1 the height.
-    bool Met(GLenum format, int powerOfTwoSides) const;
-    void Prepare(const PassContext& pass, const Readers& readers, GLuint hostTexture, GLenum format,
-                 int powerOfTwoSides);
-    void Add(GLenum format, int powerOfTwoSides) {
-        if (!Met(format, powerOfTwoSides)) kinds_.push_back({format, powerOfTwoSides});
+    bool Met(const InputKind& kind) const;
+    void Prepare(const PassContext& pass, const Readers& readers, GLuint hostTexture, const InputKind& kind);
+    void Add(const InputKind& kind) {
+        if (!Met(kind)) kinds_.push_back(kind);
     }
     void Forget() { kinds_.clear(); }
 
 private:
-    struct Kind {
-        GLenum format;
-        int powerOfTwoSides;
-    };
-    std::vector<Kind> kinds_;
+    std::vector<InputKind> kinds_;
 };
 
 }  // namespace vyr

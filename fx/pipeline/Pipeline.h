@@ -32,7 +32,13 @@
 
 namespace vyr {
 
-// The kind of texture a unit holds, as the driver tells textures apart.
+// The kind of texture a unit holds, as the driver tells textures apart. The
+// rest of what drivers key a sampled texture on is the same for every
+// texture the plugin samples, and so needs no field: every target of the
+// plugin's is a 2D texture of one level with the default swizzle, filtered
+// linearly and clamped to its edge (gl::RenderTarget), and the host's is
+// read through the plugin's own sampler of the same filter and wrap
+// (HostGlState::SetInputSampler), whatever the host set on it.
 struct TextureKind {
     GLenum format = GL_RGBA8;
     // Bit 0: the width is a power of two texels, bit 1: the height. The

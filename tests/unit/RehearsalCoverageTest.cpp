@@ -96,6 +96,15 @@ struct Walk {
     void SettleCode() {
         if (codeMark >= 0) codeGrown += std::max(0LL, vyrhost::platform::GeneratedCode() - codeMark);
     }
+    // What the driver compiles for the host's own work (making a mipmapped
+    // input generates its levels with the driver's shaders) is not the
+    // plugin's.
+    template <typename HostWork>
+    void Host(HostWork work) {
+        SettleCode();
+        work();
+        if (codeMark >= 0) codeMark = vyrhost::platform::GeneratedCode();
+    }
 
     void Step(const std::string& combination) {
         const bool firstOfInput = newInput;
@@ -206,7 +215,8 @@ TEST_P(EveryCombination, DrawsOnlyUnderStatesTheRehearsalDrew) {
         vyrhost::HostFramebuffer output(size.w, size.h);
         rig.host().setTarget(output);
         ASSERT_EQ(rig.host().resize(rig.instance(), size.w, size.h), FF_SUCCESS);
-        std::unique_ptr<vyrhost::InputTexture> resized = Performer(size.w, size.h, size.w, size.h, GetParam().input);
+        std::unique_ptr<vyrhost::InputTexture> resized;
+        walk.Host([&] { resized = Performer(size.w, size.h, size.w, size.h, GetParam().input); });
         walk.input = resized.get();
         walk.newInput = true;
         walk.All(kCrossedAtOtherSizes);
@@ -261,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(HostInputs, EveryCombination,
                          ::testing::Values(HostKind{"Rgba8", {Kind::kRgba8, Kind::kClampToEdge}, true},
                                            HostKind{"Rgba16FRepeat", {Kind::kRgba16F, Kind::kRepeat}, true},
                                            HostKind{"Rgba32F", {Kind::kRgba32F, Kind::kDefaultWrap}, false},
-                                           HostKind{"Srgb", {Kind::kSrgb8Alpha8, Kind::kClampToEdge}, false}),
+                                           HostKind{"Srgb", {Kind::kSrgb8Alpha8, Kind::kClampToEdge}, false},
+                                           HostKind{"Rgba8Mipmapped", {Kind::kRgba8, Kind::kClampToEdge, true}, false}),
                          [](const ::testing::TestParamInfo<HostKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -262,6 +262,7 @@ void InputTexture::upload(const Image& img) {
     TextureBindingGuard guard;
     glBindTexture(GL_TEXTURE_2D, tex_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    if (kind_.mipmapped) glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 FFGLTextureStruct InputTexture::record() const {

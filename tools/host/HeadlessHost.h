@@ -73,12 +73,14 @@ struct Image {
 
 // How a host makes its input texture. Hosts differ: a 16-bit or float
 // pipeline hands over RGBA16F or RGBA32F, a colour-managed one sRGB, and a
-// host that sets only the filters leaves GL's default wrap (repeat).
+// host that sets only the filters leaves GL's default wrap (repeat), and one
+// that scales its layers down keeps a mipmap chain on its textures.
 struct InputKind {
     enum Format { kRgba8, kRgba16F, kRgba32F, kSrgb8Alpha8 };
     enum Wrap { kClampToEdge, kRepeat, kMirroredRepeat, kDefaultWrap };
     Format format = kRgba8;
     Wrap wrap = kClampToEdge;
+    bool mipmapped = false;  // every level down to 1 x 1, made again on each upload
 };
 const char* FormatName(InputKind::Format format);  // "RGBA8", "RGBA16F", ...
 const char* WrapName(InputKind::Wrap wrap);        // "clamp-to-edge", "repeat", ...
