@@ -83,8 +83,9 @@ TEST_F(PassTimerTest, OffMakesNoQueryAndPrintsNothing) {
 TEST_F(PassTimerTest, TheRehearsalsFramesAreNotTimedAndTheFirstLineFollowsThirtyShowFrames) {
     VYR_REQUIRE_GL();
     vyr::diag::SetPassTimerForTesting(1);
-    // An instance that rehearses its looks when it is made, as on a driver
-    // that compiles at the first draw: those frames are no show frames.
+    // An instance that rehearses when it is made, as on a driver that
+    // compiles at the first draw: its draws and its whole frame are no show
+    // frames.
     vyr::gl::IgnoreParallelCompileForTesting(true);
     FXBase::RehearseForTesting(1);
     {
