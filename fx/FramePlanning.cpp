@@ -257,7 +257,7 @@ vyr::InputKind FXBase::InputTexture(const FFGLTextureStruct& input, GLint size[2
     glBindTexture(GL_TEXTURE_2D, 0);
     vyr::InputKind kind;
     kind.format = GLenum(format);
-    kind.powerOfTwoSides = (vyr::gl::IsPowerOfTwo(size[0]) ? 1 : 0) | (vyr::gl::IsPowerOfTwo(size[1]) ? 2 : 0);
+    kind.powerOfTwoSides = vyr::gl::PowerOfTwoSides(size[0], size[1]);
     kind.mipmapped = immutable > 1 || (maxLevel > base && next > 0);
     return kind;
 }

@@ -31,7 +31,6 @@
 #include "fx/pipeline/StandIns.h"
 #include "fx/pipeline/TextureUnits.h"
 #include "platform/gl/DrawState.h"
-#include "platform/gl/Label.h"
 #include "platform/os/Platform.h"
 
 namespace {
@@ -82,28 +81,18 @@ void FXBase::Rehearse() {
 
     // Stand-ins for the host's framebuffer (RGBA8 at the viewport's size) and
     // its input, one texture per format at the viewport's size.
-    GLuint output = 0, inputTextures[kFormats] = {}, fbo = 0;
-    glGenTextures(1, &output);
-    glGenTextures(kFormats, inputTextures);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    static const GLfloat kTransparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (int k = 0; k <= kFormats; ++k) {
-        const GLuint t = k < kFormats ? inputTextures[k] : output;
-        const GLenum format = k < kFormats ? kInputFormats[k] : GL_RGBA8;
-        glBindTexture(GL_TEXTURE_2D, t);
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t, 0);
-        glClearBufferfv(GL_COLOR, 0, kTransparent);
-        vyr::gl::Label(GL_TEXTURE, t, k < kFormats ? "vyr rehearsal input" : "vyr rehearsal output");
+    vyr::gl::RenderTarget output, inputs[kFormats];
+    output.SetLabel("vyr rehearsal output");
+    bool complete = output.Create(w, h, GL_RGBA8);
+    if (complete) output.ClearToTransparent();
+    for (int k = 0; k < kFormats; ++k) {
+        inputs[k].SetLabel("vyr rehearsal input");
+        complete = complete && inputs[k].Create(w, h, kInputFormats[k]);
+        if (complete) inputs[k].ClearToTransparent();
     }
-    vyr::gl::Label(GL_FRAMEBUFFER, fbo, "vyr rehearsal output");
-    glBindTexture(GL_TEXTURE_2D, 0);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    // Bound as the host's framebuffer is when it calls the plugin.
+    const GLuint fbo = output.Fbo();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 
     if (complete) {
         preparesKinds_ = true;
@@ -122,7 +111,7 @@ void FXBase::Rehearse() {
             if (FeatureReady(vyr::Feature::kDebris))
                 for (const vyr::Pipeline* p : debris_.PreparedPipelines()) pipelines.push_back(p);
             const vyr::InputKinds::Readers readers = HostInputReaders();
-            const int sides = (vyr::gl::IsPowerOfTwo(w) ? 1 : 0) | (vyr::gl::IsPowerOfTwo(h) ? 2 : 0);
+            const int sides = vyr::gl::PowerOfTwoSides(w, h);
             const vyr::gl::ScreenQuad::HoldScope quadBound(Quad());
             const vyr::PassContext pass{Quad(), fbo, &hostState_};
             vyr::StandIns standIns;
@@ -131,14 +120,14 @@ void FXBase::Rehearse() {
                 // those that read the host's texture.
                 bool all = true;
                 for (const vyr::Pipeline* p : k == 0 ? pipelines : readers)
-                    all = (standIns.Draw(pass, *p, inputTextures[k], fbo) || !p->program->GetGLID()) && all;
+                    all = (standIns.Draw(pass, *p, inputs[k].Texture(), fbo) || !p->program->GetGLID()) && all;
                 if (all) inputKinds_.Add({kInputFormats[k], sides, false});
             }
             standIns.Release();
         }
         hostState_.Restore();
 
-        FFGLTextureStruct input{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), inputTextures[0]};
+        FFGLTextureStruct input{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), inputs[0].Texture()};
         FFGLTextureStruct* inputs[1] = {&input};
         ProcessOpenGLStruct record{1, inputs, fbo};
         // Last, one whole frame of the defaults as the show's first will be:
@@ -161,9 +150,8 @@ void FXBase::Rehearse() {
     }
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(kFormats, inputTextures);
-    glDeleteTextures(1, &output);
+    output.Release();
+    for (vyr::gl::RenderTarget& input : inputs) input.Release();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFbo));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFbo));
     glViewport(hostViewport[0], hostViewport[1], hostViewport[2], hostViewport[3]);

@@ -12,13 +12,9 @@ namespace vyr {
 
 namespace {
 
-constexpr int Sides(int width, int height) {
-    return (gl::IsPowerOfTwo(width) ? 1 : 0) | (gl::IsPowerOfTwo(height) ? 2 : 0);
-}
-
 constexpr TextureKind kPicture{GL_RGBA8};  // the capture of the effect's picture
-constexpr TextureKind kState{GL_RGBA32F, Sides(Debris::kPieces, 1)};
-constexpr TextureKind kAtlas{GL_RGBA8, Sides(Debris::kAtlasWidth, Debris::kAtlasHeight)};
+constexpr TextureKind kState{GL_RGBA32F, gl::PowerOfTwoSides(Debris::kPieces, 1)};
+constexpr TextureKind kAtlas{GL_RGBA8, gl::PowerOfTwoSides(Debris::kAtlasWidth, Debris::kAtlasHeight)};
 constexpr TextureKind kField{GL_RGBA16F};
 constexpr TextureKind kTiles{GL_RGBA32F};   // the tile lists (no side a power of two)
 constexpr TextureKind kNothing{0};          // the unit left empty
@@ -60,22 +56,12 @@ void Debris::DeclarePipelines() {
     tilesPipeline_.colour = {GL_RGBA32F};
     tilesPipeline_.bindings = {{2, "s0Tex", kState}, {3, "s1Tex", kState}, {4, "s2Tex", kState},
                                {5, "s3Tex", kState}};
-    static const char* const kNames[kShapes + 1] = {
-        "debris render (fragment)", "debris render (polygon)", "debris render (leaf)",
-        "debris render (drop)",     "debris render (cloud)",   "debris render (light)",
-        "debris render (spark)",    "debris render (grain)",   "debris render (digital)",
-        "debris render (every shape)"};
-    static const char* const kNamesNoTiles[kShapes + 1] = {
-        "debris render (fragment, no tiles)", "debris render (polygon, no tiles)",
-        "debris render (leaf, no tiles)",     "debris render (drop, no tiles)",
-        "debris render (cloud, no tiles)",    "debris render (light, no tiles)",
-        "debris render (spark, no tiles)",    "debris render (grain, no tiles)",
-        "debris render (digital, no tiles)",  "debris render (every shape, no tiles)"};
+    // One name for every shape's: the program's label tells them apart.
     for (int s = 0; s <= kShapes; ++s) {
         gl::Shader* program = s < kShapes ? &renderPrograms_[s] : &genericRenderProgram_;
         for (int tiles = 0; tiles < 2; ++tiles) {
             Pipeline& p = tiles ? render_[s] : renderNoTiles_[s];
-            p.name = tiles ? kNames[s] : kNamesNoTiles[s];
+            p.name = tiles ? "debris render" : "debris render (no tiles)";
             p.program = program;
             IntoHost(p);
             p.bindings = RenderBindings(tiles != 0);

@@ -73,7 +73,9 @@ enum class VertexInput {
 };
 
 struct Pipeline {
-    const char* name = "";  // unique, for the draw state log and failure reports
+    // Unique among its program's pipelines, for the draw state log and
+    // failure reports (a log line names the program too).
+    const char* name = "";
     gl::Shader* program = nullptr;
     PipelineTarget target = PipelineTarget::kOwn;
     std::vector<GLenum> colour;  // kOwn: the formats on draw buffers 0, 1, ...

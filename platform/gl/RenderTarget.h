@@ -21,6 +21,11 @@ enum class Extent { kExact, kNeverPowerOfTwo };
 
 // A side of so many texels is a class of its own to the driver.
 constexpr bool IsPowerOfTwo(long long side) { return side > 0 && (side & (side - 1)) == 0; }
+// Which sides of a texture are a power of two: bit 0 the width, bit 1 the
+// height (the class a driver keys a sampled texture on).
+constexpr int PowerOfTwoSides(long long width, long long height) {
+    return (IsPowerOfTwo(width) ? 1 : 0) | (IsPowerOfTwo(height) ? 2 : 0);
+}
 
 // The side allocated for a side of so many texels: the side itself, or the
 // next longer one that is not a power of two (1 and 2 become 3).
